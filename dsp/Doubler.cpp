@@ -1,0 +1,13 @@
+#include "Doubler.h"
+
+namespace fxp {
+
+void Doubler::init(float fs) { sampleRate = fs; }
+
+void Doubler::update(const ModCtl&) {}
+
+void Doubler::process(float*, float*, int) {}
+
+void engineClear(Doubler&) {}
+
+} // namespace fxp

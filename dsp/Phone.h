@@ -1,0 +1,22 @@
+// PHONE effect module (not built yet: passes audio through unchanged).
+#pragma once
+
+#include "Blocks.h"
+#include "ModCtl.h"
+
+namespace fxp {
+
+class Phone {
+public:
+    float sampleRate = 48000;
+
+    void update(const ModCtl& ctl);
+    void process(float* left, float* right, int n);
+};
+
+// The engine prepares PHONE itself at init (it has no init of its own).
+void enginePrepare(Phone& m, float fs);
+// The engine clears PHONE in place when it newly enters the chain.
+void engineClear(Phone& m);
+
+} // namespace fxp
