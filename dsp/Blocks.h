@@ -108,24 +108,28 @@ private:
 inline constexpr float kButterQ1 = 0.5412f;
 inline constexpr float kButterQ2 = 1.3066f;
 
-struct LP4 {
+// Two sections in series; LP4 and HP4 differ only in their design.
+struct BiquadPair {
     Biquad s1, s2;
+    float process(float x) { return s2.process(s1.process(x)); }
+    void clear() {
+        s1.clear();
+        s2.clear();
+    }
+};
+
+struct LP4 : BiquadPair {
     void design(float fs, float f, float q1 = kButterQ1, float q2 = kButterQ2) {
         s1.lowpass(fs, f, q1);
         s2.lowpass(fs, f, q2);
     }
-    float process(float x) { return s2.process(s1.process(x)); }
-    void clear() { s1.clear(); s2.clear(); }
 };
 
-struct HP4 {
-    Biquad s1, s2;
+struct HP4 : BiquadPair {
     void design(float fs, float f, float q1 = kButterQ1, float q2 = kButterQ2) {
         s1.highpass(fs, f, q1);
         s2.highpass(fs, f, q2);
     }
-    float process(float x) { return s2.process(s1.process(x)); }
-    void clear() { s1.clear(); s2.clear(); }
 };
 
 struct Envelope {
