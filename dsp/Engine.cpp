@@ -35,6 +35,17 @@ inline float softClip(float y) {
     return y < 0 ? -c : c;
 }
 
+// Sum of squares of both channels over n frames, divided by n (not 2n).
+// Four partial sums break the add chain so the loop vectorises.
+float energyPerFrame(const float* l, const float* r, int n) {
+    float acc[4] = {0, 0, 0, 0};
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; ++k) acc[k] += l[i + k] * l[i + k] + r[i + k] * r[i + k];
+    for (; i < n; ++i) acc[0] += l[i] * l[i] + r[i] * r[i];
+    return ((acc[0] + acc[1]) + (acc[2] + acc[3])) / static_cast<float>(n);
+}
+
 inline float dbToGain(float dB) { return std::pow(10.0f, dB / 20.0f); }
 
 } // namespace
@@ -198,13 +209,8 @@ void Engine::runChain(int n) {
         float gain = 1.0f;
         if ((kLevelMatchMask >> m) & 1u) {
             const float a = 1.0f - std::exp(-static_cast<float>(n) / (kLevelMatchSeconds * sampleRate));
-            float pre = 0.0f, post = 0.0f;
-            for (int i = 0; i < n; ++i) {
-                pre += tl[i] * tl[i] + tr[i] * tr[i];
-                post += wl[i] * wl[i] + wr[i] * wr[i];
-            }
-            pre /= static_cast<float>(n);
-            post /= static_cast<float>(n);
+            const float pre = energyPerFrame(tl, tr, n);
+            const float post = energyPerFrame(wl, wr, n);
             if (pre > kLevelMatchMinEnergy) {
                 preEnergy[m] += (pre - preEnergy[m]) * a;
                 postEnergy[m] += (post - postEnergy[m]) * a;
@@ -216,10 +222,20 @@ void Engine::runChain(int n) {
         }
 
         Smoother& mix = moduleMix[m];
-        for (int i = 0; i < n; ++i) {
-            const float w = mix.next();
-            wl[i] = tl[i] + w * (gain * wl[i] - tl[i]);
-            wr[i] = tr[i] + w * (gain * wr[i] - tr[i]);
+        if (mix.cur + (mix.target - mix.cur) * mix.coef == mix.cur) {
+            // Settled: every next() of this block would return cur unchanged,
+            // so the blend runs with a constant weight (and vectorises).
+            const float w = mix.cur;
+            for (int i = 0; i < n; ++i) {
+                wl[i] = tl[i] + w * (gain * wl[i] - tl[i]);
+                wr[i] = tr[i] + w * (gain * wr[i] - tr[i]);
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const float w = mix.next();
+                wl[i] = tl[i] + w * (gain * wl[i] - tl[i]);
+                wr[i] = tr[i] + w * (gain * wr[i] - tr[i]);
+            }
         }
     }
 }
