@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Real-host test: Ardour 7 scans the bundle, renders a voice through it in a
+# headless session, and the render must match zarvelo-render's on the same
+# input and parameters; the saved session is reopened and every parameter
+# must read back unchanged.
+#   ardour_test.sh BUILD_DIR main|sidechain
+set -euo pipefail
+build=$(realpath "$1")
+case_name=$2
+here=$(cd "$(dirname "$0")" && pwd)
+bundle=$build/Zarvelo.vst3
+render=$build/tools/zarvelo-render
+compare=$build/tests/host/zarvelo-wav-compare
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zarvelo-ardour-$case_name.XXXXXX")
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+export HOME=$work/home VST3_PATH=$work/vst3
+mkdir -p "$HOME/.config/ardour7/export" "$VST3_PATH" "$work/out"
+cp "$here/ardour/export/"* "$HOME/.config/ardour7/export/"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# 1) Scan. The scanner exits 0 even when loading fails: read its output and cache.
+ln -sfn "$bundle" "$VST3_PATH/Zarvelo.vst3"
+scan=$(LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f -v "$VST3_PATH/Zarvelo.vst3" 2>&1) ||
+  fail "scanner crashed: $scan"
+grep -q '^\[Info\]: Found Plugin: Zarvelo' <<<"$scan" || fail "scanner did not find the plug-in: $scan"
+cache=$(sed -n 's/^\[Info\]: Saved VST3 plugin cache to //p' <<<"$scan")
+[ -f "$cache" ] || fail "no scan cache written"
+classes=$(grep -c '<VST3Info ' "$cache")
+[ "$classes" -eq 1 ] || fail "expected one class, cache lists $classes"
+grep -q 'category="Fx"' "$cache" || fail "class is not an effect"
+grep -q 'n_inputs="2"' "$cache" && grep -q 'n_outputs="2"' "$cache" && grep -q 'n_aux_inputs="2"' "$cache" ||
+  fail "bus layout: $(grep -o '<VST3Info [^>]*' "$cache")"
+echo "scan: one effect class, stereo in/out, stereo aux input"
+
+# 2) The input: the built-in demo voice (and a two-tone side-chain, left and right different).
+"$build/tools/zarvelo-engine-render" --out "$work" --seconds 4 >/dev/null
+input=$work/demo-dry.wav
+side=-
+if [ "$case_name" = sidechain ]; then
+  side=$work/side.wav
+  sox -n -r 48000 -c 2 -b 32 -e floating-point "$side" synth 4 sine 110 sine 164.8 tremolo 2 90 vol 0.5
+fi
+
+# Parameters in plain units: Ardour converts them with the plug-in's own
+# plain/normalised mapping, and zarvelo-render takes plain values too.
+# Ardour runs the plug-in on silence before the export starts, so the chains
+# hold modules whose state silence leaves alone (no noise sources, no free-
+# running modulators), and gains act after the chain, where the different
+# start of their glides leaves no trace once settled.
+if [ "$case_name" = sidechain ]; then
+  params=("Chain Slot 1=12" "RIDER Style=2" "RIDER Strength=90" "RIDER Character=100" "Mix=75")
+else
+  params=("Chain Slot 1=2" "Chain Slot 2=4" "DRIVE Strength=80" "DRIVE Style=1" "AIR Style=1"
+          "AIR Strength=70" "Output=-4.8")
+fi
+
+# 3) Render in Ardour, save the session.
+timeout 300 stdbuf -oL ardour7-lua "$here/ardour/session.lua" "$work/sess" Zarvelo "$input" "$work/out/ardour.wav" \
+  "$side" "${params[@]}" >"$work/session.log" 2>&1 || { cat "$work/session.log"; fail "Ardour session failed"; }
+grep -q '^wrote ' "$work/session.log" || { cat "$work/session.log"; fail "Ardour did not export"; }
+if [ "$case_name" = sidechain ]; then
+  grep -q '^sidechain ports 2' "$work/session.log" || fail "side-chain input is not stereo"
+fi
+
+# 4) The same through our own host, compared after the first 0.5 s (Ardour's
+#    transport declick, and the gain and mix glides that start with our render
+#    but were over before Ardour's export) and before Ardour's region fade-out
+#    (the last 64 frames).
+side_args=()
+[ "$side" = - ] || side_args=(--side "$side")
+set_args=()
+for p in "${params[@]}"; do set_args+=(--set "$p"); done
+"$render" --in "$input" --out "$work/out/ours.wav" --block 1024 "${side_args[@]}" "${set_args[@]}" >/dev/null
+"$compare" "$work/out/ardour.wav" "$work/out/ours.wav" --skip-start 24000 --skip-end 64 --max-db -100 ||
+  fail "Ardour's render differs from zarvelo-render's"
+if [ "$case_name" = sidechain ]; then
+  # The side-chain must matter: without it the render is different.
+  "$render" --in "$input" --out "$work/out/no-side.wav" --block 1024 "${set_args[@]}" >/dev/null
+  if "$compare" "$work/out/ardour.wav" "$work/out/no-side.wav" --skip-start 24000 --skip-end 64 --max-db -40 >/dev/null; then
+    fail "the side-chain made no difference"
+  fi
+fi
+
+# 5) Reopen the saved session: every parameter reads back as it was set.
+grep '^param ' "$work/session.log" | sort >"$work/set.txt"
+timeout 120 stdbuf -oL ardour7-lua "$here/ardour/readback.lua" "$work/sess" >"$work/readback.log" 2>&1 ||
+  { cat "$work/readback.log"; fail "reopening the session failed"; }
+grep -q '^UNKNOWN' "$work/readback.log" && fail "plug-in missing after reopening"
+grep '^param ' "$work/readback.log" | sort >"$work/back.txt"
+[ "$(wc -l <"$work/set.txt")" -ge 76 ] || fail "only $(wc -l <"$work/set.txt") parameters seen"
+# Values may come back through float conversions: equal within 1e-6.
+if ! paste -d'|' "$work/set.txt" "$work/back.txt" | awk -F'|' '
+  { n = split($1, a, " "); m = split($2, b, " ");
+    if (a[2] != b[2]) { print "order differs: " $1 " / " $2; bad = 1; next }
+    d = a[n] - b[m]; if (d < 0) d = -d;
+    if (d > 1e-6) { print "changed: " $1 " -> " b[m]; bad = 1 } }
+  END { exit bad }'; then
+  fail "parameters changed after reopening"
+fi
+echo "PASS ($case_name): scan, render matches, $(wc -l <"$work/back.txt") parameters restored"
