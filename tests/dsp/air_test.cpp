@@ -112,6 +112,13 @@ TEST(Air, UpdateAndProcessAllocateNothing) {
     EXPECT_EQ(scope.allocations(), 0u);
 }
 
+TEST(Air, RedesignsOnlyWhenAKnobMovesByAThousandthOrTheStyleChanges) {
+    const Stereo in = testVoice(8 * 128);
+    auto prep = [](fxp::Air& a) { fxp::enginePrepare(a, kFs); };
+    for (const modrun::GateCase& g : modrun::gateCases(modrun::ctl(0.5f, 0.7f, 0.6f, 0), 2))
+        EXPECT_EQ((modrun::firstChangedBlock<fxp::Air>(prep, g.perBlock, in.l, in.r, 128)), g.firstChange) << g.what;
+}
+
 TEST(Air, FreqKnobSpansTheStatedCorners) {
     struct Case {
         int style;

@@ -179,6 +179,15 @@ TEST(Mega, UpdateAndProcessAllocateNothing) {
     EXPECT_EQ(scope.allocations(), 0u);
 }
 
+TEST(Mega, RedesignsOnlyWhenAKnobMovesByAThousandthOrTheStyleChanges) {
+    const Stereo in = testVoice(8 * 128);
+    auto prep = [](fxp::Mega& m) { m.init(kFs); };
+    for (int style : {0, 2})
+        for (const modrun::GateCase& g : modrun::gateCases(modrun::ctl(0.4f, 0.6f, 0.5f, style), 1))
+            EXPECT_EQ((modrun::firstChangedBlock<fxp::Mega>(prep, g.perBlock, in.l, in.r, 128)), g.firstChange)
+                << g.what << " from style " << style;
+}
+
 // A small impulse (the clipper stays linear) gives the dry horn response h,
 // then the echoes: 0.7 x mix x h after trunc(0.121 s x fs) + 1 samples on the
 // left (0.137 s on the right), 0.45 x mix x h after trunc(0.263 s x fs) + 1

@@ -107,6 +107,13 @@ TEST(Width, UpdateAndProcessAllocateNothing) {
     EXPECT_EQ(scope.allocations(), 0u);
 }
 
+TEST(Width, RedesignsOnlyWhenAKnobMovesByAThousandthOrTheStyleChanges) {
+    const Stereo in = testInput(8 * 128);
+    auto prep = [](fxp::Width& w) { w.init(kFs); };
+    for (const modrun::GateCase& g : modrun::gateCases(modrun::ctl(0.3f, 0.8f, 0.6f, 2), 1))
+        EXPECT_EQ((modrun::firstChangedBlock<fxp::Width>(prep, g.perBlock, in.l, in.r, 128)), g.firstChange) << g.what;
+}
+
 TEST(Width, AllpassLengthsFollowTheRate) {
     struct Case {
         float fs;

@@ -65,6 +65,58 @@ void run(M& m, const fxp::ModCtl& c, std::vector<float>& l, std::vector<float>& 
     run(m, c, l, r, fixedBlocks(static_cast<int>(l.size()), block));
 }
 
+// Runs a freshly prepared module with one control set per block and returns
+// the first block whose output differs from a run that keeps perBlock[0]
+// throughout, or -1 when none does: shows when the redesign gate lets a
+// change through.
+template <class M, class Prep>
+int firstChangedBlock(Prep prep, const std::vector<fxp::ModCtl>& perBlock, const std::vector<float>& l,
+                      const std::vector<float>& r, int block) {
+    M a, b;
+    prep(a);
+    prep(b);
+    std::vector<float> al = l, ar = r, bl = l, br = r;
+    for (size_t j = 0; j < perBlock.size(); ++j) {
+        const size_t at = j * static_cast<size_t>(block);
+        a.update(perBlock[0]);
+        a.process(al.data() + at, ar.data() + at, block);
+        b.update(perBlock[j]);
+        b.process(bl.data() + at, br.data() + at, block);
+        for (size_t i = at; i < at + static_cast<size_t>(block); ++i)
+            if (al[i] != bl[i] || ar[i] != br[i]) return static_cast<int>(j);
+    }
+    return -1;
+}
+
+// Control sequences for the gate: a knob nudged by less than 0.001, by more,
+// creeping in steps that only add up to 0.001 over three blocks, and a style
+// change. Each case names the block where the output must first change.
+struct GateCase {
+    const char* what;
+    std::vector<fxp::ModCtl> perBlock;
+    int firstChange;
+};
+inline std::vector<GateCase> gateCases(const fxp::ModCtl& base, int otherStyle, int blocks = 8) {
+    std::vector<GateCase> cases;
+    for (int k = 0; k < 3; ++k) {
+        auto nudged = [&](int from, float step, bool creep) {
+            std::vector<fxp::ModCtl> v(static_cast<size_t>(blocks), base);
+            for (int j = from; j < blocks; ++j) {
+                float* knob = k == 0 ? &v[j].k0 : (k == 1 ? &v[j].k1 : &v[j].k2);
+                *knob += creep ? step * static_cast<float>(j - from + 1) : step;
+            }
+            return v;
+        };
+        cases.push_back({"below the gate", nudged(1, 0.0009f, false), -1});
+        cases.push_back({"above the gate", nudged(2, 0.0011f, false), 2});
+        cases.push_back({"creeping", nudged(1, 0.0004f, true), 3});
+    }
+    std::vector<fxp::ModCtl> v(static_cast<size_t>(blocks), base);
+    for (int j = 4; j < blocks; ++j) v[j].style = otherStyle;
+    cases.push_back({"style", v, 4});
+    return cases;
+}
+
 // A biquad given by its unnormalised textbook coefficients.
 struct Section {
     double b0, b1, b2, a0, a1, a2;
