@@ -1,10 +1,14 @@
 // Runs one effect module on its own over a looped stereo voice, 128 frames a
 // block at 48 kHz, and reports the mean cost per stereo frame and the worst
-// single block (each block timed with steady_clock) as counters.
+// single block (each block timed with steady_clock) as counters. The worst
+// block on a shared machine is usually a preemption, so the 99.9th percentile
+// of the block times is reported beside it.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <vector>
 
 #include "BenchUtil.h"
@@ -35,6 +39,9 @@ void runModule(benchmark::State& state, M& m, const fxp::ModCtl& ctl) {
     std::vector<float> l(block), r(block);
     size_t pos = 0;
     double worstNs = 0;
+    // Histogram of block cost in whole ns per frame; the last bin takes the rest.
+    std::array<uint64_t, 4096> hist{};
+    uint64_t blocks = 0;
     for (auto _ : state) {
         if (pos + block > voice.l.size()) pos = 0;
         std::copy_n(voice.l.begin() + static_cast<long>(pos), block, l.begin());
@@ -46,11 +53,18 @@ void runModule(benchmark::State& state, M& m, const fxp::ModCtl& ctl) {
         benchmark::DoNotOptimize(l.data());
         benchmark::DoNotOptimize(r.data());
         benchmark::ClobberMemory();
-        worstNs = std::max(worstNs, std::chrono::duration<double, std::nano>(t1 - t0).count());
+        const double ns = std::chrono::duration<double, std::nano>(t1 - t0).count();
+        worstNs = std::max(worstNs, ns);
+        ++hist[std::min<size_t>(hist.size() - 1, static_cast<size_t>(ns / kModuleBlock))];
+        ++blocks;
         pos += block;
     }
     reportPerFrame(state, kModuleBlock);
     state.counters["worst_block_ns_per_frame"] = worstNs / kModuleBlock;
+    uint64_t seen = 0;
+    size_t bin = 0;
+    while (bin + 1 < hist.size() && (seen += hist[bin]) < blocks - blocks / 1000) ++bin;
+    state.counters["p999_block_ns_per_frame"] = static_cast<double>(bin + 1);
 }
 
 } // namespace bench
