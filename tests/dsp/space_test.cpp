@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -118,14 +119,21 @@ TEST(Space, SilenceInGivesExactSilenceOut) {
 }
 
 // The tail decays to exact zero, not into denormals, even without the
-// processor's flush-to-zero mode: the damping state itself is dropped once
-// it is negligible.
+// processor's flush-to-zero mode: a damping state that becomes negligible is
+// dropped at once, so none is ever left between 0 and the flush level.
 TEST(Space, TailEndsInExactZeroWithoutFlushToZero) {
     auto s = makeSpace();
     const int len = static_cast<int>(4.0f * kFs);
     auto l = sig::impulse(len, 0, 0.9f);
     auto r = l;
-    run(*s, ctl(1.0f, 0.0f, 0.0f, kRoom), l, r);
+    const ModCtl c = ctl(1.0f, 0.0f, 0.0f, kRoom);
+    int lingering = 0;
+    for (int i = 0; i < len; ++i) {
+        s->update(c);
+        s->process(&l[i], &r[i], 1);
+        for (float st : s->dampState) lingering += (st != 0.0f && std::fabs(st) < 1e-20f);
+    }
+    EXPECT_EQ(lingering, 0);
     const int lastSecond = len - static_cast<int>(kFs);
     EXPECT_EQ(meas::peak(l.data() + lastSecond, static_cast<int>(kFs)), 0.0);
     EXPECT_EQ(meas::peak(r.data() + lastSecond, static_cast<int>(kFs)), 0.0);
@@ -341,4 +349,56 @@ TEST(Space, FirstArrivalsFollowTheLineModulation) {
         EXPECT_NEAR(lShift, depth * std::sin(2.0f * kPi * lPhase), 2.5f) << kStyleName[c.style] << " " << c.phase;
         EXPECT_NEAR(rShift, depth * std::sin(2.0f * kPi * rPhase), 2.5f) << kStyleName[c.style] << " " << c.phase;
     }
+}
+
+// One sample through the network: a unit value leaving line j alone is
+// damped once and fed back into every line k with the sign of the 8 x 8
+// Sylvester Hadamard matrix, (-1)^popcount(k & j), scaled by the loop gain
+// over sqrt(8), so the mix keeps the loop's energy.
+TEST(Space, FeedbackMixesTheLinesByTheHadamardMatrix) {
+    for (int style : {kRoom, kHall}) {
+        for (int j = 0; j < Space::kLines; ++j) {
+            auto s = makeSpace();
+            s->update(ctl(1.0f, 0.5f, 0.0f, style));
+            s->lfoDepth = 0.0f;  // whole-sample reads: the value arrives undivided
+            for (int i = 0; i < Space::kLines; ++i) s->lineDelay[i] = static_cast<float>(100 + 17 * i);
+            DelayLine& line = s->lines[j];
+            const int d = 100 + 17 * j + 4;
+            line.buffer[static_cast<size_t>((line.write - 1 - d) & line.mask)] = 1.0f;
+            float l = 0.0f, r = 0.0f;
+            s->process(&l, &r, 1);
+            const float y = 1.0f - s->damping;
+            double energy = 0;
+            for (int k = 0; k < Space::kLines; ++k) {
+                const float sign = (std::popcount(static_cast<unsigned>(k & j)) & 1) ? -1.0f : 1.0f;
+                const float got = s->lines[k].tap(0);
+                EXPECT_NEAR(got, sign * s->feedback * y / std::sqrt(8.0f), 1e-6f) << "line " << j << " into " << k;
+                energy += static_cast<double>(got) * got;
+            }
+            EXPECT_NEAR(energy, s->feedback * s->feedback * y * y, 1e-5);
+            EXPECT_LT(s->feedback, 1.0f);
+        }
+    }
+}
+
+// The diffused input enters the even lines inverted and the odd lines as it
+// is, half strength each. The first strong diffused sample is g^4 of the
+// impulse (each allpass passes -g of its input at once).
+TEST(Space, InputEntersTheLinesWithAlternatingSigns) {
+    auto s = makeSpace();
+    const ModCtl c = ctl(0.5f, 0.0f, 0.0f, kRoom);
+    const int predelay = static_cast<int>(0.008f * kFs);
+    for (int i = 0; i <= predelay + 2; ++i) {
+        float l = i == 0 ? 1.0f : 0.0f, r = l;
+        s->update(c);
+        s->process(&l, &r, 1);
+        bool any = false;
+        for (const DelayLine& line : s->lines) any = any || std::fabs(line.tap(0)) > 0.01f;
+        if (!any) continue;
+        const float u = std::pow(0.62f, 4.0f);
+        for (int k = 0; k < Space::kLines; ++k)
+            EXPECT_NEAR(s->lines[k].tap(0), (k & 1 ? 0.5f : -0.5f) * u, 1e-2f * u) << "line " << k << " at " << i;
+        return;
+    }
+    FAIL() << "nothing entered the lines";
 }
