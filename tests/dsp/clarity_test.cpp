@@ -140,43 +140,48 @@ TEST(Clarity, UpdateAndProcessAllocateNothing) {
     EXPECT_EQ(scope.allocations(), 0u);
 }
 
-// A line 20 dB above the pink bed in the HARSH band, appearing after the
-// learning phases, is cut at once by the band's weight times the largest cut,
-// and the line's measured drop in the output is the published cut.
+// A line 20 dB above the pink bed in a band (the 3.2 kHz resonance of a
+// harsh voice first), appearing after the learning phases, is cut at once by
+// the band's weight times the largest cut, and the line's measured drop in
+// the output is the published cut.
 TEST(Clarity, ResonanceIsCutByThePublishedAmount) {
     struct Case {
+        int band;
         int style;
         float focus, depth;
         float expectDb;  // weight x (1 + 11 DEPTH)
     };
     const Case cases[] = {
-        {kFull, 0.5f, 1.0f, 12.0f},
-        {kFull, 0.5f, 0.5f, 6.5f},
-        {kHarsh, 1.0f, 0.5f, 6.5f * 1.28f},
-        {kBoxyNasal, 0.5f, 1.0f, 12.0f * 0.2f},
-        {kSibilance, 0.0f, 1.0f, 12.0f * 0.35f * 0.72f},
+        {kHarshBand, kFull, 0.5f, 1.0f, 12.0f},
+        {kHarshBand, kFull, 0.5f, 0.5f, 6.5f},
+        {kHarshBand, kFull, 0.5f, 0.0f, 1.0f},
+        {kHarshBand, kHarsh, 1.0f, 0.5f, 6.5f * 1.28f},
+        {kHarshBand, kBoxyNasal, 0.5f, 1.0f, 12.0f * 0.2f},
+        {kHarshBand, kSibilance, 0.0f, 1.0f, 12.0f * 0.35f * 0.72f},
+        {kBoxyBand, kFull, 0.0f, 1.0f, 12.0f * 1.8f},
     };
     const float on = 2.0f;
-    const auto x = bedWithLine(2.6f, 3200.0f, kHarshBand, 20.0f, on);
     for (const Case& cs : cases) {
+        const float hz = kBandHz[cs.band];
+        const auto x = bedWithLine(2.6f, hz, cs.band, 20.0f, on);
         auto c = makeClarity();
         const Outcome r = run(*c, ctl(cs.focus, cs.depth, 1.0f, cs.style), x);
         const int onBlock = blockAt(on);
         // The bed alone only flickers the band now and then.
         double before = 0;
-        for (int i = blockAt(1.0f); i < onBlock; ++i) before += r.cuts[i][kHarshBand];
-        EXPECT_LT(before / (onBlock - blockAt(1.0f)), 0.05 * cs.expectDb) << cs.style;
+        for (int i = blockAt(1.0f); i < onBlock; ++i) before += r.cuts[i][cs.band];
+        EXPECT_LT(before / (onBlock - blockAt(1.0f)), 0.05 * cs.expectDb) << cs.style << " at " << hz;
         // Within 20 ms of the line appearing the cut stands at 90 % of its amount.
-        EXPECT_GT(r.cuts[blockAt(on + 0.02f)][kHarshBand], 0.9f * cs.expectDb) << cs.style;
+        EXPECT_GT(r.cuts[blockAt(on + 0.02f)][cs.band], 0.9f * cs.expectDb) << cs.style << " at " << hz;
 
         const int from = frames(on + 0.1f), n = 16384;
-        const float published = r.cuts[(from + n / 2) / kBlock][kHarshBand];
-        EXPECT_NEAR(published, cs.expectDb, 0.05f * cs.expectDb) << cs.style;
+        const float published = r.cuts[(from + n / 2) / kBlock][cs.band];
+        EXPECT_NEAR(published, cs.expectDb, 0.05f * cs.expectDb) << cs.style << " at " << hz;
         for (int i = from / kBlock; i < (from + n) / kBlock; ++i)
-            ASSERT_NEAR(r.cuts[i][kHarshBand], published, 0.1f) << cs.style;
-        const double drop = meas::toDb(meas::toneAmplitude(x.data() + from, n, kFs, 3200.0)) -
-                            meas::toDb(meas::toneAmplitude(r.left.data() + from, n, kFs, 3200.0));
-        EXPECT_NEAR(drop, published, 0.3) << cs.style;
+            ASSERT_NEAR(r.cuts[i][cs.band], published, 0.1f) << cs.style << " at " << hz;
+        const double drop = meas::toDb(meas::toneAmplitude(x.data() + from, n, kFs, hz)) -
+                            meas::toDb(meas::toneAmplitude(r.left.data() + from, n, kFs, hz));
+        EXPECT_NEAR(drop, published, 0.3) << cs.style << " at " << hz;
         EXPECT_EQ(r.left, r.right);
     }
 }
