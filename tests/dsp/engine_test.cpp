@@ -429,11 +429,13 @@ TEST(Engine, ModuleMixZeroLeavesTheSignalUnchanged) {
         setChain(*e, {m});
         e->setParam(moduleParam(m, 3), 0.0f);
         e->init(kFs, 128);
-        const auto in = sig::sine(kFs, 700.0f, 128 * 200, 0.4f);
+        const auto in = sig::sine(kFs, 700.0f, 48000 * 4, 0.4f);
         const Out o = run(*e, in, 128);
-        // The module's wet amount glides from 1 to 0 over 30 ms; after that
-        // the output is the input exactly, whatever the level match did.
-        for (size_t i = 48000 / 10; i < in.size(); ++i) ASSERT_EQ(o.l[i], in[i]) << i;
+        // The module's wet amount glides from 1 to 0 with a 30 ms time
+        // constant and, with flush-to-zero, reaches exactly 0 within about
+        // 2.6 s; from then on the output is the input exactly, whatever the
+        // level match did.
+        for (size_t i = 48000 * 3; i < in.size(); ++i) ASSERT_EQ(o.l[i], in[i]) << i;
     }
 }
 
