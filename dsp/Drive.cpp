@@ -202,6 +202,8 @@ void Drive::run(float* left, float* right, int n) {
         aa.z2[k] = V4{upFilter[0][k].z2, upFilter[1][k].z2, downFilter[0][k].z2, downFilter[1][k].z2};
     }
     const int factor = osFactor;
+    // Factor 1 only serves comparisons: its output then lags by one frame.
+    const int outStep = factor > 1 ? 1 : 0;
     const float inGain = driveGain * static_cast<float>(factor);
     const float tapeZero = pade(bias);
     const float fuzzBite = 0.35f * lastK[2];
@@ -229,7 +231,7 @@ void Drive::run(float* left, float* right, int n) {
             const V4 in = j == 0 ? V4{u0[0], u0[1], pend0, pend1} : V4{0.0f, 0.0f, pend0, pend1};
             const V4 out = aa.step(in);
             // The decimator sees this frame's first oversampled value one step late.
-            if (j == 1) {
+            if (j == outStep) {
                 y0 = out[2];
                 y1 = out[3];
             }
