@@ -285,8 +285,9 @@ TEST(Drive, TubeCurveStaysNegativeAndMonotonic) {
     }
 }
 
-// On a sine the negative half-waves of TUBE keep a large share of the
-// positive ones at every DRIVE instead of folding over.
+// On a sine TUBE keeps both half-waves on their own side at every DRIVE: a
+// fold-over of the negative half would turn much of the fundamental into
+// its octave.
 TEST(Drive, TubeKeepsBothHalfWaves) {
     const int n = static_cast<int>(0.3f * kFs);
     const Stereo in = stereo_run::mono(sig::sine(kFs, 200.0f, n, 0.8f));
@@ -294,8 +295,9 @@ TEST(Drive, TubeKeepsBothHalfWaves) {
         Drive d = prepared();
         const Stereo out = stereo_run::run(d, ctl(0.5f, drive, 1.0f, kTube), in, 512);
         const float* tail = out.l.data() + n / 2;
-        const float hi = *std::max_element(tail, tail + n / 2), lo = *std::min_element(tail, tail + n / 2);
-        EXPECT_LT(lo, -0.4f * hi) << "DRIVE " << drive;
+        const double h1 = meas::toneAmplitude(tail, n / 2, kFs, 200.0);
+        const double h2 = meas::toneAmplitude(tail, n / 2, kFs, 400.0);
+        EXPECT_LT(h2, 0.2 * h1) << "DRIVE " << drive;
     }
 }
 
