@@ -39,47 +39,111 @@ constexpr float kBiteRangeDb[5] = {6, 10, 10, 10, 10};
 typedef float V4 __attribute__((vector_size(16)));
 typedef int V4i __attribute__((vector_size(16)));
 
+inline V4 splat(float x) { return V4{x, x, x, x}; }
+inline V4i splati(int x) { return V4i{x, x, x, x}; }
+inline V4 bitsToFloat(V4i x) { return reinterpret_cast<V4>(x); }
+inline V4i floatToBits(V4 x) { return reinterpret_cast<V4i>(x); }
+inline V4 select(V4i mask, V4 a, V4 b) { return bitsToFloat((mask & floatToBits(a)) | (~mask & floatToBits(b))); }
+inline V4 vabs(V4 x) { return bitsToFloat(floatToBits(x) & splati(0x7fffffff)); }
+inline V4 vsqrt(V4 x) { return __builtin_ia32_sqrtps(x); }
+inline V4 vclamp(V4 x, float lo, float hi) {
+    x = select(x < splat(lo), splat(lo), x);
+    return select(x > splat(hi), splat(hi), x);
+}
+
 struct AaChain {
-    float b0[4], b1[4], b2[4], a1[4], a2[4];
+    V4 b0[4], b1[4], b2[4], a1[4], a2[4];
     V4 z1[4], z2[4];
 
-    V4 step(V4 x) {
-        const V4i sign = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
-        const V4 flushBelow = {kFlushBelow, kFlushBelow, kFlushBelow, kFlushBelow};
+    inline __attribute__((always_inline)) V4 step(V4 x) {
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             const V4 y = b0[k] * x + z1[k];
             const V4 n1 = b1[k] * x - a1[k] * y + z2[k];
             const V4 n2 = b2[k] * x - a2[k] * y;
             // Zero each state whose magnitude is below the flush level.
-            const V4i keep1 = reinterpret_cast<V4>((reinterpret_cast<V4i>(n1) & sign)) >= flushBelow;
-            const V4i keep2 = reinterpret_cast<V4>((reinterpret_cast<V4i>(n2) & sign)) >= flushBelow;
-            z1[k] = reinterpret_cast<V4>(reinterpret_cast<V4i>(n1) & keep1);
-            z2[k] = reinterpret_cast<V4>(reinterpret_cast<V4i>(n2) & keep2);
+            z1[k] = bitsToFloat(floatToBits(n1) & (vabs(n1) >= splat(kFlushBelow)));
+            z2[k] = bitsToFloat(floatToBits(n2) & (vabs(n2) >= splat(kFlushBelow)));
             x = y;
         }
         return x;
     }
 };
 
+// Four-lane versions of the shapers' elementary functions, accurate to a few
+// units in the last place, so that a whole oversampled frame is shaped at
+// once instead of calling the scalar library per sample.
+inline V4 vpade(V4 x) {
+    x = vclamp(x, -4.5f, 4.5f);
+    const V4 x2 = x * x;
+    return x * (27.0f + x2) / (27.0f + 9.0f * x2);
+}
+
+// 2^k for whole k in -126..127.
+inline V4 pow2i(V4i k) { return bitsToFloat((k + 127) << 23); }
+
+// 2^x - 1 without cancellation near 0: x = k + f with |f| <= 1/2 and
+// 2^f - 1 = q(f) from the series of e^(f ln 2), then (2^k - 1) + 2^k q.
+inline V4 vexp2m1(V4 x) {
+    x = vclamp(x, -126.0f, 126.0f);
+    const V4 half = select(x < splat(0.0f), splat(-0.5f), splat(0.5f));
+    const V4i k = __builtin_convertvector(x + half, V4i);
+    const V4 f = (x - __builtin_convertvector(k, V4)) * 0.69314718055994531f;
+    V4 q = splat(1.0f / 5040.0f);
+    q = q * f + 1.0f / 720.0f;
+    q = q * f + 1.0f / 120.0f;
+    q = q * f + 1.0f / 24.0f;
+    q = q * f + 1.0f / 6.0f;
+    q = q * f + 0.5f;
+    q = q * f + 1.0f;
+    q = q * f;
+    const V4 scale = pow2i(k);
+    return (scale - 1.0f) + scale * q;
+}
+
+inline V4 vexp2(V4 x) { return vexp2m1(x) + 1.0f; }
+
+// log2 of x > 0 (normal numbers): x = m 2^e with m in [0.707, 1.414), then
+// ln m = 2 atanh(s), s = (m - 1)/(m + 1), |s| < 0.172.
+inline V4 vlog2(V4 x) {
+    const V4i bits = floatToBits(x);
+    V4i e = ((bits >> 23) & 0xff) - 127;
+    V4 m = bitsToFloat((bits & 0x007fffff) | 0x3f800000);
+    const V4i big = m > splat(1.41421356f);
+    m = select(big, m * 0.5f, m);
+    e = e - big;  // big is -1 where true
+    const V4 s = (m - 1.0f) / (m + 1.0f);
+    const V4 s2 = s * s;
+    V4 p = splat(1.0f / 9.0f);
+    p = p * s2 + 1.0f / 7.0f;
+    p = p * s2 + 1.0f / 5.0f;
+    p = p * s2 + 1.0f / 3.0f;
+    p = p * s2 + 1.0f;
+    return __builtin_convertvector(e, V4) + (2.0f * 1.44269504088896341f) * s * p;
+}
+
 inline float softLimit(float t) { return t / std::sqrt(t * t + 1.0f); }
 
 } // namespace
 
-float Drive::shapeTube(float u, float b) {
-    float a;
-    // The parabola u + b*u^2 turns back up below its vertex at -1/(2b);
-    // holding its minimum there keeps negative swings negative.
-    if (b > 0.0f && u < -0.5f / b)
-        a = -0.25f / b;
-    else
-        a = u + b * u * u;
-    return u >= 0.0f ? pade(a) : 1.12f * pade(0.8f * a);
+namespace {
+
+// The parabola u + b u^2 turns back up below its vertex at -1/(2b); holding
+// its minimum there keeps negative swings negative. b > 0.
+inline V4 tube(V4 u, float b) {
+    const V4 a = select(u < splat(-0.5f / b), splat(-0.25f / b), u + b * u * u);
+    return select(u >= splat(0.0f), vpade(a), 1.12f * vpade(0.8f * a));
 }
 
-float Drive::shapeCrunch(float u) {
-    const float a = std::fabs(u);
-    return u / std::pow(a * a * std::sqrt(a) + 1.0f, 0.4f);
+inline V4 crunch(V4 u) {
+    const V4 a = vabs(u);
+    return u / vexp2(0.4f * vlog2(a * a * vsqrt(a) + 1.0f));
 }
+
+} // namespace
+
+float Drive::shapeTube(float u, float b) { return tube(splat(u), b)[0]; }
+float Drive::shapeCrunch(float u) { return crunch(splat(u))[0]; }
 
 void Drive::init(float fs) {
     sampleRate = fs;
@@ -110,7 +174,6 @@ void Drive::setOS(int factor) {
             upFilter[ch][k].clear();
             downFilter[ch][k].clear();
         }
-        pendingShaped[ch] = 0.0f;
     }
 }
 
@@ -128,7 +191,6 @@ void Drive::reset() {
         preHp[ch].clear();
         for (int k = 0; k < 3; ++k) comb[ch][k].clear();
         inEnv[ch].env = 0.0f;
-        pendingShaped[ch] = 0.0f;
     }
     lastStyle = -1;
 }
@@ -180,30 +242,39 @@ void Drive::update(const ModCtl& ctl) {
 void Drive::process(float* left, float* right, int n) {
     if (n < 1) return;
     switch (curStyle) {
-        case kWarmTape: run<kWarmTape>(left, right, n); break;
-        case kTube: run<kTube>(left, right, n); break;
-        case kCrunch: run<kCrunch>(left, right, n); break;
-        case kFuzz: run<kFuzz>(left, right, n); break;
-        default: run<kMetal>(left, right, n); break;
+        case kWarmTape: runStyle<kWarmTape>(left, right, n); break;
+        case kTube: runStyle<kTube>(left, right, n); break;
+        case kCrunch: runStyle<kCrunch>(left, right, n); break;
+        case kFuzz: runStyle<kFuzz>(left, right, n); break;
+        default: runStyle<kMetal>(left, right, n); break;
     }
 }
 
 template <int Style>
+void Drive::runStyle(float* left, float* right, int n) {
+    switch (osFactor) {
+        case 8: run<Style, 8>(left, right, n); break;
+        case 4: run<Style, 4>(left, right, n); break;
+        case 2: run<Style, 2>(left, right, n); break;
+        default: run<Style, 1>(left, right, n); break;
+    }
+}
+
+template <int Style, int Factor>
 void Drive::run(float* left, float* right, int n) {
     AaChain aa;
     for (int k = 0; k < 4; ++k) {
         const Biquad& c = upFilter[0][k];
-        aa.b0[k] = c.b0;
-        aa.b1[k] = c.b1;
-        aa.b2[k] = c.b2;
-        aa.a1[k] = c.a1;
-        aa.a2[k] = c.a2;
+        aa.b0[k] = splat(c.b0);
+        aa.b1[k] = splat(c.b1);
+        aa.b2[k] = splat(c.b2);
+        aa.a1[k] = splat(c.a1);
+        aa.a2[k] = splat(c.a2);
         aa.z1[k] = V4{upFilter[0][k].z1, upFilter[1][k].z1, downFilter[0][k].z1, downFilter[1][k].z1};
         aa.z2[k] = V4{upFilter[0][k].z2, upFilter[1][k].z2, downFilter[0][k].z2, downFilter[1][k].z2};
     }
-    const int factor = osFactor;
-    // Factor 1 only serves comparisons: its output then lags by one frame.
-    const int outStep = factor > 1 ? 1 : 0;
+    constexpr int factor = Factor;
+    constexpr int chunks = (2 * factor + 3) / 4;
     const float inGain = driveGain * static_cast<float>(factor);
     const float tapeZero = pade(bias);
     const float fuzzBite = 0.35f * lastK[2];
@@ -211,75 +282,108 @@ void Drive::run(float* left, float* right, int n) {
     const float combDry = 1.0f - 0.5f * combMix;
     const float combWet = 0.45f * combMix;
     float* io[2] = {left, right};
-    float pend0 = pendingShaped[0], pend1 = pendingShaped[1];
 
-    for (int i = 0; i < n; ++i) {
-        float u0[2], gate[2] = {1.0f, 1.0f};
-        for (int ch = 0; ch < 2; ++ch) {
-            const float x = io[ch][i];
-            float v = bitePeak[ch].process(preHp[ch].process(x));
-            if (Style > kTube) v = preLp[ch].process(v);
-            Envelope& e = inEnv[ch];
-            e.process(std::fabs(x));
-            if (std::fabs(e.env) < kFlushBelow) e.env = 0.0f;
-            if (Style == kFuzz) gate[ch] = clamp01(kFuzzGateGain * e.env);
-            u0[ch] = v * inGain;
-        }
-
-        float y0 = 0.0f, y1 = 0.0f;
-        for (int j = 0; j < factor; ++j) {
-            const V4 in = j == 0 ? V4{u0[0], u0[1], pend0, pend1} : V4{0.0f, 0.0f, pend0, pend1};
-            const V4 out = aa.step(in);
-            // The decimator sees this frame's first oversampled value one step late.
-            if (j == outStep) {
-                y0 = out[2];
-                y1 = out[3];
-            }
-            float u[2] = {out[0], out[1]};
+    // The decimation lanes run one input frame behind the interpolation
+    // lanes: iteration i interpolates frame i and decimates the shaped
+    // samples of frame i - 1. Every filter still sees its own samples in
+    // order, but no lane waits for the shaper, and a whole frame is shaped
+    // at once. The first and last iteration of a block run one half only.
+    alignas(16) float upOut[16] = {};
+    alignas(16) float shaped[16] = {};  // [2j + ch] of the previous frame
+    for (int i = 0; i <= n; ++i) {
+        const bool haveUp = i < n, haveDown = i > 0;
+        float u0[2] = {0.0f, 0.0f};
+        V4 gate = splat(1.0f);
+        if (haveUp) {
+            float g[2] = {1.0f, 1.0f};
             for (int ch = 0; ch < 2; ++ch) {
-                const float a = u[ch];
-                float w;
-                if (Style == kWarmTape) {
-                    w = pade(a + bias) - tapeZero;
-                } else if (Style == kTube) {
-                    w = shapeTube(a, bias);
-                } else if (Style == kCrunch) {
-                    w = shapeCrunch(a);
-                } else if (Style == kFuzz) {
-                    const float b = a > 0.0f ? -std::expm1(-1.5f * a) : std::expm1(1.5f * a);
-                    w = gate[ch] * (b + fuzzBite * std::fabs(b));
-                } else {
-                    const float m = 1.3f * a;
-                    w = m / std::sqrt(1.0f + m * m);
-                }
-                u[ch] = w;
+                const float x = io[ch][i];
+                float v = bitePeak[ch].process(preHp[ch].process(x));
+                if (Style > kTube) v = preLp[ch].process(v);
+                Envelope& e = inEnv[ch];
+                e.process(std::fabs(x));
+                if (std::fabs(e.env) < kFlushBelow) e.env = 0.0f;
+                if (Style == kFuzz) g[ch] = clamp01(kFuzzGateGain * e.env);
+                u0[ch] = v * inGain;
             }
-            pend0 = u[0];
-            pend1 = u[1];
+            gate = V4{g[0], g[1], g[0], g[1]};
         }
 
-        float y[2] = {y0, y1};
-        for (int ch = 0; ch < 2; ++ch) {
-            float v = y[ch];
-            if (Style == kMetal && combs) {
-                float sum = 0.0f;
-                for (int k = 0; k < 3; ++k) {
-                    DelayLine& line = comb[ch][k];
-                    const float c = line.read(combDelay[k]);
-                    float t = softLimit(combFb * c + v);
-                    if (std::fabs(t) < kFlushBelow) t = 0.0f;
-                    line.push(t);
-                    sum += c;
-                }
-                v = v * combDry + combWet * sum;
+        V4 keepZ1[4], keepZ2[4];
+        if (!haveUp || !haveDown)
+            for (int k = 0; k < 4; ++k) {
+                keepZ1[k] = aa.z1[k];
+                keepZ2[k] = aa.z2[k];
             }
-            v = dcHp[ch].process(postLp[ch].process(toneShelf[ch].process(v)));
-            io[ch][i] = v * outGain;
+        float y[2] = {0.0f, 0.0f};
+#pragma GCC unroll 8
+        for (int j = 0; j < factor; ++j) {
+            const V4 in = j == 0 ? V4{u0[0], u0[1], shaped[0], shaped[1]}
+                                 : V4{0.0f, 0.0f, shaped[2 * j], shaped[2 * j + 1]};
+            const V4 out = aa.step(in);
+            upOut[2 * j] = out[0];
+            upOut[2 * j + 1] = out[1];
+            if (j == 0) {
+                y[0] = out[2];
+                y[1] = out[3];
+            }
+        }
+        if (!haveUp || !haveDown) {
+            // Put back the half that had nothing to do.
+            const V4i upLanes = {-1, -1, 0, 0};
+            const V4i mask = haveUp ? upLanes : ~upLanes;
+            for (int k = 0; k < 4; ++k) {
+                aa.z1[k] = select(mask, aa.z1[k], keepZ1[k]);
+                aa.z2[k] = select(mask, aa.z2[k], keepZ2[k]);
+            }
+        }
+
+        if (haveDown) {
+            for (int ch = 0; ch < 2; ++ch) {
+                float v = y[ch];
+                if (Style == kMetal && combs) {
+                    float sum = 0.0f;
+                    for (int k = 0; k < 3; ++k) {
+                        DelayLine& line = comb[ch][k];
+                        const float c = line.read(combDelay[k]);
+                        float t = softLimit(combFb * c + v);
+                        if (std::fabs(t) < kFlushBelow) t = 0.0f;
+                        line.push(t);
+                        sum += c;
+                    }
+                    v = v * combDry + combWet * sum;
+                }
+                v = dcHp[ch].process(postLp[ch].process(toneShelf[ch].process(v)));
+                io[ch][i - 1] = v * outGain;
+            }
+        }
+
+        if (haveUp) {
+#pragma GCC unroll 4
+            for (int c = 0; c < chunks; ++c) {
+                V4 u;
+                __builtin_memcpy(&u, upOut + 4 * c, sizeof(u));
+                V4 w;
+                if (Style == kWarmTape) {
+                    w = vpade(u + bias) - tapeZero;
+                } else if (Style == kTube) {
+                    w = tube(u, bias);
+                } else if (Style == kCrunch) {
+                    w = crunch(u);
+                } else if (Style == kFuzz) {
+                    // 1 - e^(-1.5|u|), carrying the sign of u.
+                    const V4 mag = -vexp2m1(-1.5f * 1.44269504088896341f * vabs(u));
+                    const V4 b = bitsToFloat(floatToBits(mag) | (floatToBits(u) & splati(static_cast<int>(0x80000000u))));
+                    w = gate * (b + fuzzBite * mag);
+                } else {
+                    const V4 m = 1.3f * u;
+                    w = m / vsqrt(1.0f + m * m);
+                }
+                __builtin_memcpy(shaped + 4 * c, &w, sizeof(w));
+            }
         }
     }
 
-    pendingShaped[0] = pend0;
-    pendingShaped[1] = pend1;
     for (int k = 0; k < 4; ++k) {
         upFilter[0][k].z1 = aa.z1[k][0];
         upFilter[1][k].z1 = aa.z1[k][1];

@@ -32,10 +32,6 @@ public:
     float lastK[3] = {-1, -1, -1};
     int lastStyle = -1;
     Envelope inEnv[2];
-    // Shaped sample of each channel that the decimation filter takes on the
-    // next oversampled step (the up and down filters run one step apart so
-    // that all four filter chains advance together).
-    float pendingShaped[2] = {0, 0};
 
     enum Style { kWarmTape = 0, kTube, kCrunch, kFuzz, kMetal };
 
@@ -51,6 +47,8 @@ public:
 
 private:
     template <int Style>
+    void runStyle(float* left, float* right, int n);
+    template <int Style, int Factor>
     void run(float* left, float* right, int n);
 };
 
