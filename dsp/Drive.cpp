@@ -135,6 +135,13 @@ inline V4 tube(V4 u, float b) {
     return select(u >= splat(0.0f), vpade(a), 1.12f * vpade(0.8f * a));
 }
 
+// gate x (b + 0.35 BITE |b|) with b = 1 - e^(-1.5|u|) carrying the sign of u.
+inline V4 fuzz(V4 u, V4 gate, float fuzzBite) {
+    const V4 mag = -vexp2m1(-1.5f * 1.44269504088896341f * vabs(u));
+    const V4 b = bitsToFloat(floatToBits(mag) | (floatToBits(u) & splati(static_cast<int>(0x80000000u))));
+    return gate * (b + fuzzBite * mag);
+}
+
 inline V4 crunch(V4 u) {
     const V4 a = vabs(u);
     return u / vexp2(0.4f * vlog2(a * a * vsqrt(a) + 1.0f));
@@ -144,6 +151,7 @@ inline V4 crunch(V4 u) {
 
 float Drive::shapeTube(float u, float b) { return tube(splat(u), b)[0]; }
 float Drive::shapeCrunch(float u) { return crunch(splat(u))[0]; }
+float Drive::shapeFuzz(float u, float gate, float bite) { return fuzz(splat(u), splat(gate), 0.35f * bite)[0]; }
 
 void Drive::init(float fs) {
     sampleRate = fs;
@@ -371,10 +379,7 @@ void Drive::run(float* left, float* right, int n) {
                 } else if (Style == kCrunch) {
                     w = crunch(u);
                 } else if (Style == kFuzz) {
-                    // 1 - e^(-1.5|u|), carrying the sign of u.
-                    const V4 mag = -vexp2m1(-1.5f * 1.44269504088896341f * vabs(u));
-                    const V4 b = bitsToFloat(floatToBits(mag) | (floatToBits(u) & splati(static_cast<int>(0x80000000u))));
-                    w = gate * (b + fuzzBite * mag);
+                    w = fuzz(u, gate, fuzzBite);
                 } else {
                     const V4 m = 1.3f * u;
                     w = m / vsqrt(1.0f + m * m);

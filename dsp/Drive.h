@@ -44,6 +44,7 @@ public:
     // The waveshapers, exposed for the tests of their static curves.
     static float shapeTube(float u, float bias);
     static float shapeCrunch(float u);
+    static float shapeFuzz(float u, float gate, float bite);
 
 private:
     template <int Style>

@@ -314,3 +314,53 @@ TEST(Drive, MetalCombsStartFromSilence) {
     EXPECT_LT(meas::peak(out.l.data(), out.size()), 1e-6);
     EXPECT_LT(meas::peak(out.r.data(), out.size()), 1e-6);
 }
+
+// The shapers' curves against their formulas in double precision, over the
+// whole range the oversampled signal can take.
+TEST(Drive, ShaperCurvesFollowTheirFormulas) {
+    std::vector<double> us = {0.0};
+    for (double a = 1e-6; a < 2e4; a *= 1.01) {
+        us.push_back(a);
+        us.push_back(-a);
+    }
+    for (double u : us) {
+        const double crunch = u / std::pow(std::pow(std::fabs(u), 2.5) + 1.0, 0.4);
+        EXPECT_NEAR(Drive::shapeCrunch(float(u)), crunch, 1e-6 * std::fabs(crunch) + 1e-12) << u;
+        for (double bite : {0.0, 1.0}) {
+            const double b = u > 0 ? 1.0 - std::exp(-1.5 * u) : std::exp(1.5 * u) - 1.0;
+            const double fuzz = 0.5 * (b + 0.35 * bite * std::fabs(b));
+            EXPECT_NEAR(Drive::shapeFuzz(float(u), 0.5f, float(bite)), fuzz, 1e-6 * std::fabs(fuzz) + 1e-12) << u;
+        }
+    }
+    EXPECT_EQ(Drive::shapeCrunch(0.0f), 0.0f);
+    EXPECT_EQ(Drive::shapeFuzz(0.0f, 1.0f, 1.0f), 0.0f);
+}
+
+// Settings follow the knobs only when one moved by 0.001 or more since the
+// last redesign, or the style changed; after a new rate the first block
+// redesigns everything for it.
+TEST(Drive, RedesignGate) {
+    const Stereo in = voiceSignal(0.1f);
+    const ModCtl base = ctl(0.5f, 0.5f, 0.5f, kMetal);
+    auto runAfter = [&](std::initializer_list<float> tones) {
+        Drive d = prepared();
+        d.update(base);
+        for (float t : tones) d.update(ctl(t, 0.5f, 0.5f, kMetal));
+        Stereo s = in;
+        d.process(s.l.data(), s.r.data(), s.size());
+        return s.l;
+    };
+    const auto ref = runAfter({});
+    EXPECT_EQ(runAfter({0.5009f}), ref);
+    EXPECT_EQ(runAfter({0.4992f}), ref);
+    EXPECT_NE(runAfter({0.5011f}), ref);
+    EXPECT_NE(runAfter({0.5006f, 0.5012f}), ref);  // measured from the last redesign, not the last block
+
+    Drive moved = prepared();
+    moved.update(base);
+    moved.init(96000.0f);
+    Drive fresh = prepared(96000.0f);
+    const Stereo a = stereo_run::run(moved, base, in, 128), b = stereo_run::run(fresh, base, in, 128);
+    EXPECT_EQ(moved.osFactor, 2);
+    EXPECT_TRUE(a.l == b.l && a.r == b.r);
+}

@@ -262,3 +262,37 @@ TEST(Phone, CellularDropoutShareAndDepth) {
         }
     }
 }
+
+// Settings follow the knobs only when one moved by 0.001 or more since the
+// last redesign, or the style changed; a new rate redesigns everything.
+TEST(Phone, RedesignGate) {
+    const Stereo in = voiceSignal(0.1f);
+    const ModCtl base = ctl(0.5f, 0.55f, 0.0f, kLandline);
+    auto runAfter = [&](std::initializer_list<ModCtl> moves) {
+        Phone p = prepared();
+        p.update(base);
+        for (const ModCtl& c : moves) p.update(c);
+        Stereo s = in;
+        p.process(s.l.data(), s.r.data(), s.size());
+        return s.l;
+    };
+    const auto ref = runAfter({});
+    EXPECT_EQ(runAfter({ctl(0.5009f, 0.55f, 0.0f, kLandline)}), ref);
+    EXPECT_EQ(runAfter({ctl(0.5f, 0.5491f, 0.0009f, kLandline)}), ref);
+    EXPECT_NE(runAfter({ctl(0.5011f, 0.55f, 0.0f, kLandline)}), ref);
+    EXPECT_NE(runAfter({ctl(0.5006f, 0.55f, 0.0f, kLandline), ctl(0.5012f, 0.55f, 0.0f, kLandline)}), ref);
+    // Out-of-range styles act as the nearest one, but a change of the raw
+    // value still redesigns.
+    EXPECT_EQ(runAfter({ctl(0.5f, 0.55f, 0.0f, -2)}), ref);
+    Phone a = prepared(), b = prepared();
+    const Stereo v3 = stereo_run::run(a, ctl(0.5f, 0.55f, 0.3f, kVintage), in, 128);
+    const Stereo v7 = stereo_run::run(b, ctl(0.5f, 0.55f, 0.3f, 7), in, 128);
+    EXPECT_TRUE(v3.l == v7.l && v3.r == v7.r);
+
+    Phone moved = prepared();
+    moved.update(base);
+    enginePrepare(moved, 44100.0f);
+    Phone fresh = prepared(44100.0f);
+    const Stereo m = stereo_run::run(moved, base, in, 128), f = stereo_run::run(fresh, base, in, 128);
+    EXPECT_TRUE(m.l == f.l && m.r == f.r);
+}
