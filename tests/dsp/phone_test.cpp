@@ -58,6 +58,8 @@ double sectionMag(const Biquad& b, double w) {
 
 } // namespace
 
+// Blocks of 64, of 4096 and of random sizes (with empty calls between them)
+// give the same output.
 TEST(Phone, OutputDoesNotDependOnBlockSizes) {
     const Stereo in = voiceSignal(1.5f);
     const ModCtl cases[] = {ctl(0.5f, 0.55f, 0.3f, kLandline), ctl(0.2f, 0.8f, 1.0f, kCellular),
@@ -66,7 +68,7 @@ TEST(Phone, OutputDoesNotDependOnBlockSizes) {
         Phone a = prepared(), b = prepared(), r = prepared();
         const Stereo o64 = stereo_run::run(a, c, in, 64);
         const Stereo o4096 = stereo_run::run(b, c, in, 4096);
-        const Stereo orand = stereo_run::run(r, c, in, 0, 99);
+        const Stereo orand = stereo_run::run(r, c, in, 0, 99, true);
         EXPECT_TRUE(o64.l == o4096.l && o64.r == o4096.r) << "style " << c.style;
         EXPECT_TRUE(o64.l == orand.l && o64.r == orand.r) << "style " << c.style;
     }

@@ -96,7 +96,7 @@ TEST(Water, OutputDoesNotDependOnBlockSizes) {
         Water a = prepared(), b = prepared(), r = prepared();
         const Stereo o64 = stereo_run::run(a, c, in, 64);
         const Stereo o4096 = stereo_run::run(b, c, in, 4096);
-        const Stereo orand = stereo_run::run(r, c, in, 0, 3);
+        const Stereo orand = stereo_run::run(r, c, in, 0, 3, true);
         EXPECT_TRUE(o64.l == o4096.l && o64.r == o4096.r) << "style " << style;
         EXPECT_TRUE(o64.l == orand.l && o64.r == orand.r) << "style " << style;
     }

@@ -22,8 +22,11 @@ struct Stereo {
 inline Stereo mono(const std::vector<float>& x) { return Stereo(x, x); }
 
 // blockSize > 0: fixed blocks; blockSize = 0: random sizes 1..4096 from seed.
+// emptyCalls adds an update and a zero-length process after every block,
+// which must change nothing.
 template <class Module>
-Stereo run(Module& m, const fxp::ModCtl& ctl, Stereo s, int blockSize, uint32_t seed = 12345) {
+Stereo run(Module& m, const fxp::ModCtl& ctl, Stereo s, int blockSize, uint32_t seed = 12345,
+           bool emptyCalls = false) {
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> pick(1, 4096);
     int pos = 0;
@@ -34,6 +37,10 @@ Stereo run(Module& m, const fxp::ModCtl& ctl, Stereo s, int blockSize, uint32_t 
         m.update(ctl);
         m.process(s.l.data() + pos, s.r.data() + pos, len);
         pos += len;
+        if (emptyCalls) {
+            m.update(ctl);
+            m.process(s.l.data(), s.r.data(), 0);
+        }
     }
     return s;
 }
