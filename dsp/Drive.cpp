@@ -27,7 +27,6 @@ constexpr float kPostLpHz = 3500.0f;
 constexpr float kFuzzOut = 0.7f;
 constexpr float kFuzzGateGain = 40.0f;
 
-constexpr float kMaxDb[5] = {24, 30, 36, 44, 38};
 constexpr float kBiasFactor[5] = {0.08f, 0.22f, 0.03f, 0.03f, 0.03f};
 constexpr float kBiteHz[5] = {2200, 2200, 1500, 1500, 1500};
 constexpr float kBiteRangeDb[5] = {6, 10, 10, 10, 10};
@@ -204,6 +203,8 @@ void Drive::reset() {
 }
 
 void Drive::update(const ModCtl& ctl) {
+    // Gain into the shaper at full DRIVE, per style (dB, on top of 2 dB).
+    static constexpr float maxDb[5] = {24, 30, 36, 44, 38};
     const float tone = ctl.k0, drive = ctl.k1, bite = ctl.k2;
     if (ctl.style == lastStyle && std::fabs(tone - lastK[0]) < kRedesignStep &&
         std::fabs(drive - lastK[1]) < kRedesignStep && std::fabs(bite - lastK[2]) < kRedesignStep)
@@ -219,7 +220,7 @@ void Drive::update(const ModCtl& ctl) {
     if (fs >= kHighRateHz) wanted = 2;
     if (wanted != osFactor) setOS(wanted);
 
-    driveGain = std::pow(10.0f, (2.0f + drive * kMaxDb[s]) / 20.0f);
+    driveGain = std::pow(10.0f, (2.0f + drive * maxDb[s]) / 20.0f);
     outGain = (s == kFuzz ? kFuzzOut : 1.0f) / std::sqrt(driveGain);
     bias = kBiasFactor[s] * (bite + 0.4f);
     for (int ch = 0; ch < 2; ++ch) {

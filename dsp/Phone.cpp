@@ -28,19 +28,19 @@ constexpr float kDropoutRangeS = 0.25f;
 constexpr int kCellular = 1;
 constexpr int kWalkie = 2;
 
-constexpr float kLo[4] = {300, 260, 420, 380};
-constexpr float kHi[4] = {3400, 3800, 2700, 2500};
-constexpr float kF1[4] = {1000, 1500, 1400, 1600};
-constexpr float kG1[4] = {4, 3, 6, 7};
-constexpr float kF2[4] = {2500, 3000, 2300, 700};
-constexpr float kG2[4] = {2.5f, 2, 3, 4};
-
 // ln 10 / 20: dB to natural-log gain.
 constexpr float kDbToLn = 0.11512925464970229f;
 
 } // namespace
 
 void Phone::update(const ModCtl& ctl) {
+    // Per style: the line's corners (Hz) and the two presence peaks (Hz, dB).
+    static constexpr float lo[4] = {300, 260, 420, 380};
+    static constexpr float hi[4] = {3400, 3800, 2700, 2500};
+    static constexpr float f1[4] = {1000, 1500, 1400, 1600};
+    static constexpr float g1[4] = {4, 3, 6, 7};
+    static constexpr float f2[4] = {2500, 3000, 2300, 700};
+    static constexpr float g2[4] = {2.5f, 2, 3, 4};
     const float k[3] = {ctl.k0, ctl.k1, ctl.k2};
     if (ctl.style == lastStyle && std::fabs(k[0] - lastK[0]) < kRedesignStep &&
         std::fabs(k[1] - lastK[1]) < kRedesignStep && std::fabs(k[2] - lastK[2]) < kRedesignStep)
@@ -56,10 +56,10 @@ void Phone::update(const ModCtl& ctl) {
     const float q = 1.0f + kSqueezeNarrow * k[1];
     const float fs = sampleRate;
     for (int ch = 0; ch < 2; ++ch) {
-        bandHp[ch].design(fs, kLo[s] * t * q);
-        bandLp[ch].design(fs, kHi[s] * t / q);
-        presence1[ch].peaking(fs, kF1[s] * t, kPresence1Q, kG1[s] * (0.6f + 0.6f * k[1]));
-        presence2[ch].peaking(fs, kF2[s] * t, kPresence2Q, kG2[s]);
+        bandHp[ch].design(fs, lo[s] * t * q);
+        bandLp[ch].design(fs, hi[s] * t / q);
+        presence1[ch].peaking(fs, f1[s] * t, kPresence1Q, g1[s] * (0.6f + 0.6f * k[1]));
+        presence2[ch].peaking(fs, f2[s] * t, kPresence2Q, g2[s]);
         crushLp[ch].design(fs, kCrushLpHz * t);
     }
     clipDrive = std::pow(10.0f, (4.0f + 22.0f * k[2] + (style == kWalkie ? 6.0f : 0.0f)) / 20.0f);

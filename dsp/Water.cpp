@@ -23,8 +23,6 @@ constexpr float kMinMotionDelay = 2.0f;
 constexpr float kReflGain[3] = {0.6f, 0.4f, 0.25f};
 constexpr float kReflSeconds[2][3] = {{0.0097f, 0.0247f, 0.043f}, {0.0131f, 0.0293f, 0.043f}};
 
-constexpr float kBase[3] = {900, 480, 650};
-
 inline float wrap(float p) { return p >= 1.0f ? p - 1.0f : p; }
 
 } // namespace
@@ -39,12 +37,14 @@ void Water::init(float fs) {
 }
 
 void Water::update(const ModCtl& c) {
+    // Centre corner of the swept low-passes per style (Hz).
+    static constexpr float base[3] = {900, 480, 650};
     ctl = c;
     const int s = c.style < 0 ? 0 : (c.style > 2 ? 2 : c.style);
     curStyle = s;
     const float depth = c.k0, muffle = c.k1, motion = c.k2;
     const float fs = sampleRate;
-    cutoff = kBase[s] * std::exp2((0.5f - depth) * 2.2f) * std::exp2(-(muffle - 0.5f) * 1.2f);
+    cutoff = base[s] * std::exp2((0.5f - depth) * 2.2f) * std::exp2(-(muffle - 0.5f) * 1.2f);
     resonance = 0.75f + muffle * (c.style > kDeepSea ? 0.8f : 2.4f);
 
     const bool motionWasOn = motionDepth > 0.0f;
