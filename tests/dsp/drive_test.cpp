@@ -65,6 +65,10 @@ TEST(Drive, OutputDoesNotDependOnBlockSizes) {
         const Stereo orand = stereo_run::run(r, c, in, 0, 7, true);
         EXPECT_TRUE(o64.l == o4096.l && o64.r == o4096.r) << "style " << style;
         EXPECT_TRUE(o64.l == orand.l && o64.r == orand.r) << "style " << style;
+        // Single frames: every block starts and ends the oversampling pipeline.
+        Drive one = prepared();
+        const Stereo o1 = stereo_run::run(one, c, in, 1);
+        EXPECT_TRUE(o64.l == o1.l && o64.r == o1.r) << "style " << style;
     }
 }
 
