@@ -1,13 +1,405 @@
 #include "Drive.h"
 
+#include <cmath>
+
 namespace fxp {
 
-void Drive::init(float fs) { sampleRate = fs; }
+namespace {
 
-void Drive::reset() {}
+constexpr float kRedesignStep = 0.001f;
+constexpr float kHighRateHz = 90000.0f;  // at and above this, 2x is enough
+constexpr float kAntiAliasHz = 20000.0f;
+constexpr float kDcHz = 12.0f;
+constexpr float kPreHpHz = 70.0f;
+constexpr float kPreLpHz = 7000.0f;
+constexpr float kPreLpRatio = 0.4f;
+constexpr float kButterworthQ = 0.707f;
+constexpr float kEnvAttackMs = 5.0f;
+constexpr float kEnvReleaseMs = 120.0f;
+constexpr float kCombLineSeconds = 0.01f;
+constexpr float kCombMinSamples = 8.0f;
+constexpr float kCombMaxSeconds = 0.009f;
+constexpr float kCombBaseSeconds = 0.0011f;
+constexpr float kCombRatio[3] = {1.0f, 1.377f, 1.873f};
+constexpr float kBiteQ = 0.8f;
+constexpr float kShelfHz = 3000.0f;
+constexpr float kPostLpHz = 3500.0f;
+constexpr float kFuzzOut = 0.7f;
+constexpr float kFuzzGateGain = 40.0f;
 
-void Drive::update(const ModCtl&) {}
+constexpr float kBiasFactor[5] = {0.08f, 0.22f, 0.03f, 0.03f, 0.03f};
+constexpr float kBiteHz[5] = {2200, 2200, 1500, 1500, 1500};
+constexpr float kBiteRangeDb[5] = {6, 10, 10, 10, 10};
 
-void Drive::process(float*, float*, int) {}
+// Four lanes: the interpolation filter of the left and right channel and the
+// decimation filter of the left and right channel. The up and down chains
+// share one design, so one set of coefficients drives all four lanes; the
+// lane arithmetic is the same IEEE float arithmetic as Biquad::process.
+typedef float V4 __attribute__((vector_size(16)));
+typedef int V4i __attribute__((vector_size(16)));
+
+inline V4 splat(float x) { return V4{x, x, x, x}; }
+inline V4i splati(int x) { return V4i{x, x, x, x}; }
+inline V4 bitsToFloat(V4i x) { return reinterpret_cast<V4>(x); }
+inline V4i floatToBits(V4 x) { return reinterpret_cast<V4i>(x); }
+inline V4 select(V4i mask, V4 a, V4 b) { return bitsToFloat((mask & floatToBits(a)) | (~mask & floatToBits(b))); }
+inline V4 vabs(V4 x) { return bitsToFloat(floatToBits(x) & splati(0x7fffffff)); }
+inline V4 vsqrt(V4 x) { return __builtin_ia32_sqrtps(x); }
+inline V4 vclamp(V4 x, float lo, float hi) {
+    x = select(x < splat(lo), splat(lo), x);
+    return select(x > splat(hi), splat(hi), x);
+}
+
+struct AaChain {
+    V4 b0[4], b1[4], b2[4], a1[4], a2[4];
+    V4 z1[4], z2[4];
+
+    inline __attribute__((always_inline)) V4 step(V4 x) {
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            const V4 y = b0[k] * x + z1[k];
+            const V4 n1 = b1[k] * x - a1[k] * y + z2[k];
+            const V4 n2 = b2[k] * x - a2[k] * y;
+            // Zero each state whose magnitude is below the flush level.
+            z1[k] = bitsToFloat(floatToBits(n1) & (vabs(n1) >= splat(kFlushBelow)));
+            z2[k] = bitsToFloat(floatToBits(n2) & (vabs(n2) >= splat(kFlushBelow)));
+            x = y;
+        }
+        return x;
+    }
+};
+
+// Four-lane versions of the shapers' elementary functions, accurate to a few
+// units in the last place, so that a whole oversampled frame is shaped at
+// once instead of calling the scalar library per sample.
+inline V4 vpade(V4 x) {
+    x = vclamp(x, -4.5f, 4.5f);
+    const V4 x2 = x * x;
+    return x * (27.0f + x2) / (27.0f + 9.0f * x2);
+}
+
+// 2^k for whole k in -126..127.
+inline V4 pow2i(V4i k) { return bitsToFloat((k + 127) << 23); }
+
+// 2^x - 1 without cancellation near 0: x = k + f with |f| <= 1/2 and
+// 2^f - 1 = q(f) from the series of e^(f ln 2), then (2^k - 1) + 2^k q.
+inline V4 vexp2m1(V4 x) {
+    x = vclamp(x, -126.0f, 126.0f);
+    const V4 half = select(x < splat(0.0f), splat(-0.5f), splat(0.5f));
+    const V4i k = __builtin_convertvector(x + half, V4i);
+    const V4 f = (x - __builtin_convertvector(k, V4)) * 0.69314718055994531f;
+    V4 q = splat(1.0f / 5040.0f);
+    q = q * f + 1.0f / 720.0f;
+    q = q * f + 1.0f / 120.0f;
+    q = q * f + 1.0f / 24.0f;
+    q = q * f + 1.0f / 6.0f;
+    q = q * f + 0.5f;
+    q = q * f + 1.0f;
+    q = q * f;
+    const V4 scale = pow2i(k);
+    return (scale - 1.0f) + scale * q;
+}
+
+inline V4 vexp2(V4 x) { return vexp2m1(x) + 1.0f; }
+
+// log2 of x > 0 (normal numbers): x = m 2^e with m in [0.707, 1.414), then
+// ln m = 2 atanh(s), s = (m - 1)/(m + 1), |s| < 0.172.
+inline V4 vlog2(V4 x) {
+    const V4i bits = floatToBits(x);
+    V4i e = ((bits >> 23) & 0xff) - 127;
+    V4 m = bitsToFloat((bits & 0x007fffff) | 0x3f800000);
+    const V4i big = m > splat(1.41421356f);
+    m = select(big, m * 0.5f, m);
+    e = e - big;  // big is -1 where true
+    const V4 s = (m - 1.0f) / (m + 1.0f);
+    const V4 s2 = s * s;
+    V4 p = splat(1.0f / 9.0f);
+    p = p * s2 + 1.0f / 7.0f;
+    p = p * s2 + 1.0f / 5.0f;
+    p = p * s2 + 1.0f / 3.0f;
+    p = p * s2 + 1.0f;
+    return __builtin_convertvector(e, V4) + (2.0f * 1.44269504088896341f) * s * p;
+}
+
+inline float softLimit(float t) { return t / std::sqrt(t * t + 1.0f); }
+
+} // namespace
+
+namespace {
+
+// The parabola u + b u^2 turns back up below its vertex at -1/(2b); holding
+// its minimum there keeps negative swings negative. b > 0.
+inline V4 tube(V4 u, float b) {
+    const V4 a = select(u < splat(-0.5f / b), splat(-0.25f / b), u + b * u * u);
+    return select(u >= splat(0.0f), vpade(a), 1.12f * vpade(0.8f * a));
+}
+
+// gate x (b + 0.35 BITE |b|) with b = 1 - e^(-1.5|u|) carrying the sign of u.
+inline V4 fuzz(V4 u, V4 gate, float fuzzBite) {
+    const V4 mag = -vexp2m1(-1.5f * 1.44269504088896341f * vabs(u));
+    const V4 b = bitsToFloat(floatToBits(mag) | (floatToBits(u) & splati(static_cast<int>(0x80000000u))));
+    return gate * (b + fuzzBite * mag);
+}
+
+inline V4 crunch(V4 u) {
+    const V4 a = vabs(u);
+    return u / vexp2(0.4f * vlog2(a * a * vsqrt(a) + 1.0f));
+}
+
+} // namespace
+
+float Drive::shapeTube(float u, float b) { return tube(splat(u), b)[0]; }
+float Drive::shapeCrunch(float u) { return crunch(splat(u))[0]; }
+float Drive::shapeFuzz(float u, float gate, float bite) { return fuzz(splat(u), splat(gate), 0.35f * bite)[0]; }
+
+void Drive::init(float fs) {
+    sampleRate = fs;
+    const int combLen = static_cast<int>(kCombLineSeconds * fs) + 4;
+    for (int ch = 0; ch < 2; ++ch) {
+        for (int k = 0; k < 3; ++k) comb[ch][k].resize(combLen);
+        dcHp[ch].highpass(fs, kDcHz, kButterworthQ);
+        preHp[ch].design(fs, kPreHpHz);
+        preLp[ch].lowpass(fs, std::fmin(kPreLpRatio * fs, kPreLpHz), kButterworthQ);
+        inEnv[ch].setTimes(fs, kEnvAttackMs, kEnvReleaseMs);
+    }
+    setOS(4);
+    reset();
+}
+
+void Drive::setOS(int factor) {
+    osFactor = factor;
+    LP4 aa;
+    aa.design(sampleRate * static_cast<float>(factor), std::fmin(kMaxDesignRatio * sampleRate, kAntiAliasHz));
+    for (int ch = 0; ch < 2; ++ch) {
+        for (int half = 0; half < 2; ++half) {
+            upFilter[ch][2 * half] = aa.s1;
+            upFilter[ch][2 * half + 1] = aa.s2;
+            downFilter[ch][2 * half] = aa.s1;
+            downFilter[ch][2 * half + 1] = aa.s2;
+        }
+        for (int k = 0; k < 4; ++k) {
+            upFilter[ch][k].clear();
+            downFilter[ch][k].clear();
+        }
+    }
+}
+
+void Drive::reset() {
+    for (int ch = 0; ch < 2; ++ch) {
+        for (int k = 0; k < 4; ++k) {
+            upFilter[ch][k].clear();
+            downFilter[ch][k].clear();
+        }
+        bitePeak[ch].clear();
+        toneShelf[ch].clear();
+        postLp[ch].clear();
+        dcHp[ch].clear();
+        preLp[ch].clear();
+        preHp[ch].clear();
+        for (int k = 0; k < 3; ++k) comb[ch][k].clear();
+        inEnv[ch].env = 0.0f;
+    }
+    lastStyle = -1;
+}
+
+void Drive::update(const ModCtl& ctl) {
+    // Gain into the shaper at full DRIVE, per style (dB, on top of 2 dB).
+    static constexpr float maxDb[5] = {24, 30, 36, 44, 38};
+    const float tone = ctl.k0, drive = ctl.k1, bite = ctl.k2;
+    if (ctl.style == lastStyle && std::fabs(tone - lastK[0]) < kRedesignStep &&
+        std::fabs(drive - lastK[1]) < kRedesignStep && std::fabs(bite - lastK[2]) < kRedesignStep)
+        return;
+    const int s = ctl.style < 0 ? 0 : (ctl.style > 4 ? 4 : ctl.style);
+    curStyle = lastStyle = s;
+    lastK[0] = tone;
+    lastK[1] = drive;
+    lastK[2] = bite;
+
+    const float fs = sampleRate;
+    int wanted = ctl.style > kTube ? 8 : 4;
+    if (fs >= kHighRateHz) wanted = 2;
+    if (wanted != osFactor) setOS(wanted);
+
+    driveGain = std::pow(10.0f, (2.0f + drive * maxDb[s]) / 20.0f);
+    outGain = (s == kFuzz ? kFuzzOut : 1.0f) / std::sqrt(driveGain);
+    bias = kBiasFactor[s] * (bite + 0.4f);
+    for (int ch = 0; ch < 2; ++ch) {
+        bitePeak[ch].peaking(fs, kBiteHz[s], kBiteQ, kBiteRangeDb[s] * bite);
+        toneShelf[ch].highShelf(fs, std::fmin(kMaxDesignRatio * fs, kShelfHz), (tone - 0.5f) * 10.0f);
+        postLp[ch].lowpass(fs, kPostLpHz * std::exp2(2.4f * tone), kButterworthQ);
+    }
+    const float base = kCombBaseSeconds * std::exp2((0.5f - tone) * 1.2f);
+    for (int k = 0; k < 3; ++k) {
+        const float d = base * fs * kCombRatio[k];
+        combDelay[k] = std::fmin(std::fmax(d, kCombMinSamples), kCombMaxSeconds * fs);
+    }
+    const bool combsWereOn = combMix > 0.0f;
+    if (s == kMetal) {
+        combFb = 0.55f + 0.38f * bite;
+        combMix = 0.5f + 0.3f * bite;
+    } else {
+        combFb = 0.0f;
+        combMix = 0.0f;
+    }
+    // The lines are written only while the combs run: without this they
+    // would replay whatever was left in them the last time METAL was on.
+    if (!combsWereOn && combMix > 0.0f)
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < 3; ++k) comb[ch][k].clear();
+}
+
+void Drive::process(float* left, float* right, int n) {
+    if (n < 1) return;
+    switch (curStyle) {
+        case kWarmTape: runStyle<kWarmTape>(left, right, n); break;
+        case kTube: runStyle<kTube>(left, right, n); break;
+        case kCrunch: runStyle<kCrunch>(left, right, n); break;
+        case kFuzz: runStyle<kFuzz>(left, right, n); break;
+        default: runStyle<kMetal>(left, right, n); break;
+    }
+}
+
+template <int Style>
+void Drive::runStyle(float* left, float* right, int n) {
+    switch (osFactor) {
+        case 8: run<Style, 8>(left, right, n); break;
+        case 4: run<Style, 4>(left, right, n); break;
+        case 2: run<Style, 2>(left, right, n); break;
+        default: run<Style, 1>(left, right, n); break;
+    }
+}
+
+template <int Style, int Factor>
+void Drive::run(float* left, float* right, int n) {
+    AaChain aa;
+    for (int k = 0; k < 4; ++k) {
+        const Biquad& c = upFilter[0][k];
+        aa.b0[k] = splat(c.b0);
+        aa.b1[k] = splat(c.b1);
+        aa.b2[k] = splat(c.b2);
+        aa.a1[k] = splat(c.a1);
+        aa.a2[k] = splat(c.a2);
+        aa.z1[k] = V4{upFilter[0][k].z1, upFilter[1][k].z1, downFilter[0][k].z1, downFilter[1][k].z1};
+        aa.z2[k] = V4{upFilter[0][k].z2, upFilter[1][k].z2, downFilter[0][k].z2, downFilter[1][k].z2};
+    }
+    constexpr int factor = Factor;
+    constexpr int chunks = (2 * factor + 3) / 4;
+    const float inGain = driveGain * static_cast<float>(factor);
+    const float tapeZero = pade(bias);
+    const float fuzzBite = 0.35f * lastK[2];
+    const bool combs = combMix > 0.0f;
+    const float combDry = 1.0f - 0.5f * combMix;
+    const float combWet = 0.45f * combMix;
+    float* io[2] = {left, right};
+
+    // The decimation lanes run one input frame behind the interpolation
+    // lanes: iteration i interpolates frame i and decimates the shaped
+    // samples of frame i - 1. Every filter still sees its own samples in
+    // order, but no lane waits for the shaper, and a whole frame is shaped
+    // at once. The first and last iteration of a block run one half only.
+    alignas(16) float upOut[16] = {};
+    alignas(16) float shaped[16] = {};  // [2j + ch] of the previous frame
+    for (int i = 0; i <= n; ++i) {
+        const bool haveUp = i < n, haveDown = i > 0;
+        float u0[2] = {0.0f, 0.0f};
+        V4 gate = splat(1.0f);
+        if (haveUp) {
+            float g[2] = {1.0f, 1.0f};
+            for (int ch = 0; ch < 2; ++ch) {
+                const float x = io[ch][i];
+                float v = bitePeak[ch].process(preHp[ch].process(x));
+                if (Style > kTube) v = preLp[ch].process(v);
+                Envelope& e = inEnv[ch];
+                e.process(std::fabs(x));
+                if (std::fabs(e.env) < kFlushBelow) e.env = 0.0f;
+                if (Style == kFuzz) g[ch] = clamp01(kFuzzGateGain * e.env);
+                u0[ch] = v * inGain;
+            }
+            gate = V4{g[0], g[1], g[0], g[1]};
+        }
+
+        V4 keepZ1[4], keepZ2[4];
+        if (!haveUp || !haveDown)
+            for (int k = 0; k < 4; ++k) {
+                keepZ1[k] = aa.z1[k];
+                keepZ2[k] = aa.z2[k];
+            }
+        float y[2] = {0.0f, 0.0f};
+#pragma GCC unroll 8
+        for (int j = 0; j < factor; ++j) {
+            const V4 in = j == 0 ? V4{u0[0], u0[1], shaped[0], shaped[1]}
+                                 : V4{0.0f, 0.0f, shaped[2 * j], shaped[2 * j + 1]};
+            const V4 out = aa.step(in);
+            upOut[2 * j] = out[0];
+            upOut[2 * j + 1] = out[1];
+            if (j == 0) {
+                y[0] = out[2];
+                y[1] = out[3];
+            }
+        }
+        if (!haveUp || !haveDown) {
+            // Put back the half that had nothing to do.
+            const V4i upLanes = {-1, -1, 0, 0};
+            const V4i mask = haveUp ? upLanes : ~upLanes;
+            for (int k = 0; k < 4; ++k) {
+                aa.z1[k] = select(mask, aa.z1[k], keepZ1[k]);
+                aa.z2[k] = select(mask, aa.z2[k], keepZ2[k]);
+            }
+        }
+
+        if (haveDown) {
+            for (int ch = 0; ch < 2; ++ch) {
+                float v = y[ch];
+                if (Style == kMetal && combs) {
+                    float sum = 0.0f;
+                    for (int k = 0; k < 3; ++k) {
+                        DelayLine& line = comb[ch][k];
+                        const float c = line.read(combDelay[k]);
+                        float t = softLimit(combFb * c + v);
+                        if (std::fabs(t) < kFlushBelow) t = 0.0f;
+                        line.push(t);
+                        sum += c;
+                    }
+                    v = v * combDry + combWet * sum;
+                }
+                v = dcHp[ch].process(postLp[ch].process(toneShelf[ch].process(v)));
+                io[ch][i - 1] = v * outGain;
+            }
+        }
+
+        if (haveUp) {
+#pragma GCC unroll 4
+            for (int c = 0; c < chunks; ++c) {
+                V4 u;
+                __builtin_memcpy(&u, upOut + 4 * c, sizeof(u));
+                V4 w;
+                if (Style == kWarmTape) {
+                    w = vpade(u + bias) - tapeZero;
+                } else if (Style == kTube) {
+                    w = tube(u, bias);
+                } else if (Style == kCrunch) {
+                    w = crunch(u);
+                } else if (Style == kFuzz) {
+                    w = fuzz(u, gate, fuzzBite);
+                } else {
+                    const V4 m = 1.3f * u;
+                    w = m / vsqrt(1.0f + m * m);
+                }
+                __builtin_memcpy(shaped + 4 * c, &w, sizeof(w));
+            }
+        }
+    }
+
+    for (int k = 0; k < 4; ++k) {
+        upFilter[0][k].z1 = aa.z1[k][0];
+        upFilter[1][k].z1 = aa.z1[k][1];
+        downFilter[0][k].z1 = aa.z1[k][2];
+        downFilter[1][k].z1 = aa.z1[k][3];
+        upFilter[0][k].z2 = aa.z2[k][0];
+        upFilter[1][k].z2 = aa.z2[k][1];
+        downFilter[0][k].z2 = aa.z2[k][2];
+        downFilter[1][k].z2 = aa.z2[k][3];
+    }
+}
 
 } // namespace fxp

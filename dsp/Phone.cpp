@@ -1,13 +1,160 @@
 #include "Phone.h"
 
+#include <cmath>
+
 namespace fxp {
 
-void Phone::update(const ModCtl&) {}
+namespace {
 
-void Phone::process(float*, float*, int) {}
+constexpr float kRedesignStep = 0.001f;
+constexpr float kToneOctaves = 1.4f;       // TONE moves the band by +-0.7 octave
+constexpr float kSqueezeNarrow = 1.1f;
+constexpr float kPresence1Q = 1.4f;
+constexpr float kPresence2Q = 2.0f;
+constexpr float kCrushLpHz = 3600.0f;
+constexpr float kDetAttackMs = 1.5f;
+constexpr float kDetReleaseMs = 90.0f;
+constexpr float kThresholdDb = -30.0f;
+constexpr float kMakeupDbPerRatio = 2.2f;
+constexpr float kClipOut = 1.6f;
+constexpr float kHoldRateHz = 8000.0f;
+constexpr float kCrushActive = 0.01f;
+constexpr float kMuLaw = 255.0f;
+constexpr float kDropoutDirt = 0.55f;
+constexpr float kDropoutFloor = 0.08f;
+constexpr float kDropoutSlew = 0.004f;
+constexpr float kDropoutMinS = 0.03f;
+constexpr float kDropoutRangeS = 0.25f;
+constexpr int kCellular = 1;
+constexpr int kWalkie = 2;
 
-void enginePrepare(Phone& m, float fs) { m.sampleRate = fs; }
+// ln 10 / 20: dB to natural-log gain.
+constexpr float kDbToLn = 0.11512925464970229f;
 
-void engineClear(Phone&) {}
+} // namespace
+
+void Phone::update(const ModCtl& ctl) {
+    // Per style: the line's corners (Hz) and the two presence peaks (Hz, dB).
+    static constexpr float lo[4] = {300, 260, 420, 380};
+    static constexpr float hi[4] = {3400, 3800, 2700, 2500};
+    static constexpr float f1[4] = {1000, 1500, 1400, 1600};
+    static constexpr float g1[4] = {4, 3, 6, 7};
+    static constexpr float f2[4] = {2500, 3000, 2300, 700};
+    static constexpr float g2[4] = {2.5f, 2, 3, 4};
+    const float k[3] = {ctl.k0, ctl.k1, ctl.k2};
+    if (ctl.style == lastStyle && std::fabs(k[0] - lastK[0]) < kRedesignStep &&
+        std::fabs(k[1] - lastK[1]) < kRedesignStep && std::fabs(k[2] - lastK[2]) < kRedesignStep)
+        return;
+    lastStyle = ctl.style;
+    for (int i = 0; i < 3; ++i) lastK[i] = k[i];
+
+    // Tables take the clamped style; the style tests below keep the raw value
+    // so that out-of-range styles split at the same places.
+    const int style = ctl.style;
+    const int s = style < 0 ? 0 : (style > 3 ? 3 : style);
+    const float t = std::exp2((k[0] - 0.5f) * kToneOctaves);
+    const float q = 1.0f + kSqueezeNarrow * k[1];
+    const float fs = sampleRate;
+    for (int ch = 0; ch < 2; ++ch) {
+        bandHp[ch].design(fs, lo[s] * t * q);
+        bandLp[ch].design(fs, hi[s] * t / q);
+        presence1[ch].peaking(fs, f1[s] * t, kPresence1Q, g1[s] * (0.6f + 0.6f * k[1]));
+        presence2[ch].peaking(fs, f2[s] * t, kPresence2Q, g2[s]);
+        crushLp[ch].design(fs, kCrushLpHz * t);
+    }
+    clipDrive = std::pow(10.0f, (4.0f + 22.0f * k[2] + (style == kWalkie ? 6.0f : 0.0f)) / 20.0f);
+    compRatio = 1.5f + 7.0f * k[1];
+    crushMix = style == kCellular ? 0.35f + 0.65f * k[2] : 0.5f * k[2];
+    crushBits = 12.0f - 7.0f * crushMix;
+    noiseAmount = style < kWalkie ? 0.0015f * k[2] : 0.004f + 0.01f * k[2];
+}
+
+// Mu-law compress to 0..1, quantise to crushBits, expand again.
+float Phone::crushSample(float v) const {
+    static const float kInvLn256 = 1.0f / std::log(256.0f);
+    const float m = std::log1p(kMuLaw * std::fmin(std::fabs(v), 1.0f)) * kInvLn256;
+    const float w = std::exp2(crushBits - 1.0f);
+    const float qm = static_cast<float>(roundHalfAway(w * m)) / w;
+    const float held = (std::pow(256.0f, qm) - 1.0f) / kMuLaw;
+    return v < 0.0f ? -held : held;
+}
+
+void Phone::process(float* left, float* right, int n) {
+    if (n < 1) return;
+    const float makeupDb = (compRatio - 1.0f) * kMakeupDbPerRatio;
+    const float invRatio = 1.0f / compRatio;
+    const float clipOut = kClipOut / std::sqrt(clipDrive);
+    const bool crush = crushMix > kCrushActive;
+    const bool dropouts = lastStyle == kCellular && lastK[2] > kDropoutDirt;
+    const float dropChance = (lastK[2] - 0.5f) * 0.5f;
+    const float holdStep = kHoldRateHz / sampleRate;
+
+    for (int i = 0; i < n; ++i) {
+        float y[2] = {left[i], right[i]};
+        for (int ch = 0; ch < 2; ++ch)
+            y[ch] = presence2[ch].process(presence1[ch].process(bandLp[ch].process(bandHp[ch].process(y[ch]))));
+
+        levelEnv.process(std::fabs(y[0] + y[1]));
+        if (std::fabs(levelEnv.env) < kFlushBelow) levelEnv.env = 0.0f;
+        const float level = 20.0f * std::log10(std::fmax(levelEnv.env + 1e-6f, 1e-9f));
+        const float r = level > kThresholdDb ? (level - kThresholdDb) * invRatio + kThresholdDb - level : 0.0f;
+        const float g = std::exp((r + makeupDb) * kDbToLn) * clipDrive;
+
+        float v[2];
+        for (int ch = 0; ch < 2; ++ch) v[ch] = pade(y[ch] * g) * clipOut;
+
+        if (crush) {
+            holdPhase += holdStep;
+            if (holdPhase >= 1.0f) {
+                holdPhase -= 1.0f;
+                crushHeld[0] = crushSample(v[0]);
+                crushHeld[1] = crushSample(v[1]);
+            }
+            for (int ch = 0; ch < 2; ++ch) {
+                const float c = crushLp[ch].process(crushHeld[ch]);
+                v[ch] += (c - v[ch]) * crushMix;
+            }
+            if (dropouts) {
+                const int k = dropoutCount;
+                dropoutCount = k - 1;
+                if (k < 2) {
+                    const float u1 = noiseRng.uniform();
+                    dropoutCount = static_cast<int>(sampleRate * (kDropoutMinS + kDropoutRangeS * u1));
+                    const float u2 = noiseRng.uniform();
+                    dropoutTarget = u2 < dropChance ? kDropoutFloor : 1.0f;
+                }
+                dropoutGain += (dropoutTarget - dropoutGain) * kDropoutSlew;
+                v[0] *= dropoutGain;
+                v[1] *= dropoutGain;
+            }
+        }
+
+        const float z = noiseAmount * (2.0f * noiseRng.uniform() - 1.0f);
+        left[i] = v[0] + z;
+        right[i] = v[1] + z;
+    }
+}
+
+void enginePrepare(Phone& m, float fs) {
+    m.sampleRate = fs;
+    m.levelEnv.setTimes(fs, kDetAttackMs, kDetReleaseMs);
+    engineClear(m);
+    m.lastStyle = -1;
+}
+
+void engineClear(Phone& m) {
+    for (int ch = 0; ch < 2; ++ch) {
+        m.bandHp[ch].clear();
+        m.bandLp[ch].clear();
+        m.crushLp[ch].clear();
+        m.presence1[ch].clear();
+        m.presence2[ch].clear();
+        m.crushHeld[ch] = 0.0f;
+    }
+    m.levelEnv.env = 0.0f;
+    m.holdPhase = 0.0f;
+    m.dropoutGain = 1.0f;
+    m.dropoutTarget = 1.0f;
+}
 
 } // namespace fxp
