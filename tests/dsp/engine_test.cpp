@@ -301,39 +301,44 @@ TEST(Engine, ChangeDuringFadeReversesOrReplacesIt) {
 }
 
 TEST(Engine, OnlyModulesNewToTheChainAreReset) {
-    // Level-matching state is cleared by a reset, so it shows which modules
-    // were reset at an installation.
+    // A reset clears a module's level matching (energies 0, gain 1), so the
+    // level-matching state just after an installation shows which modules
+    // were reset: markers survive in modules that stayed in the chain.
     auto e = makeEngine(256);
     setChain(*e, {kDrive, kPhone});
     e->init(kFs, 256);
-    const auto tone = sig::sine(kFs, 500.0f, 256 * 20, 0.5f);
-    auto settle = [&] { run(*e, tone, 256); };
-    settle();
-    ASSERT_GT(e->preEnergy[kDrive], 0.0f);
-    ASSERT_GT(e->preEnergy[kPhone], 0.0f);
-    e->preEnergy[kDrive] = 123.0f; // markers
-    e->preEnergy[kPhone] = 456.0f;
-    setChain(*e, {kPhone, kDrive});
-    run(*e, std::vector<float>(256 * 3, 0.0f), 256); // silent input leaves the energies alone
-    ASSERT_FALSE(e->chainPending);
-    EXPECT_EQ(e->chain[0], kPhone);
-    EXPECT_EQ(e->preEnergy[kDrive], 123.0f);
-    EXPECT_EQ(e->preEnergy[kPhone], 456.0f);
+    std::vector<float> zeros(256, 0.0f), l(256), r(256);
+    auto installNow = [&] {
+        do e->process(zeros.data(), zeros.data(), l.data(), r.data(), 256, nullptr);
+        while (e->chainPending);
+    };
+    auto mark = [&](int m, float energy) {
+        e->preEnergy[m] = e->postEnergy[m] = energy;
+        e->autoGain[m] = 2.0f;
+    };
+    auto wasReset = [&](int m) { return e->preEnergy[m] == 0.0f && e->autoGain[m] == 1.0f; };
 
-    e->preEnergy[kWater] = 789.0f;
-    e->autoGain[kWater] = 3.0f;
+    mark(kDrive, 123.0f);
+    mark(kPhone, 456.0f);
+    setChain(*e, {kPhone, kDrive});
+    installNow();
+    EXPECT_EQ(e->chain[0], kPhone);
+    EXPECT_FALSE(wasReset(kDrive));
+    EXPECT_FALSE(wasReset(kPhone));
+
+    mark(kDrive, 123.0f);
+    mark(kPhone, 456.0f);
+    mark(kWater, 789.0f);
     setChain(*e, {kDrive, kWater});
-    run(*e, std::vector<float>(256 * 3, 0.0f), 256);
-    ASSERT_FALSE(e->chainPending);
-    EXPECT_EQ(e->preEnergy[kDrive], 123.0f);
-    EXPECT_EQ(e->preEnergy[kWater], 0.0f);
-    EXPECT_EQ(e->autoGain[kWater], 1.0f);
-    // PHONE left the chain untouched; re-entering resets it.
-    EXPECT_EQ(e->preEnergy[kPhone], 456.0f);
+    installNow();
+    EXPECT_FALSE(wasReset(kDrive));
+    EXPECT_TRUE(wasReset(kWater));
+    EXPECT_EQ(e->preEnergy[kPhone], 456.0f); // left the chain: untouched
+
     setChain(*e, {kDrive, kWater, kPhone});
-    run(*e, std::vector<float>(256 * 3, 0.0f), 256);
-    EXPECT_EQ(e->preEnergy[kPhone], 0.0f);
-    EXPECT_EQ(e->preEnergy[kDrive], 123.0f);
+    installNow();
+    EXPECT_TRUE(wasReset(kPhone)); // re-entering resets it
+    EXPECT_FALSE(wasReset(kDrive));
 }
 
 TEST(Engine, MidBlockInstallHoldsDryUntilTheNewChainRuns) {
@@ -381,14 +386,17 @@ TEST(Engine, LevelMatchingSettlesWithinTwelveDecibels) {
     e->init(kFs, 256);
     const auto tone = sig::sine(kFs, 300.0f, 48000 * 5, 0.05f);
     std::vector<float> gains;
-    std::vector<float> l(256), r(256);
+    std::vector<float> l(tone.size()), r(tone.size());
     for (size_t i = 0; i < tone.size(); i += 256) {
-        e->process(&tone[i], &tone[i], l.data(), r.data(), 256, nullptr);
+        e->process(&tone[i], &tone[i], &l[i], &r[i], 256, nullptr);
         gains.push_back(e->autoGain[kDrive]);
     }
     const double rawBoost = std::sqrt(e->postEnergy[kDrive] / e->preEnergy[kDrive]);
     const float final = gains.back();
-    const double outDb = meas::toDb(meas::rms(l.data(), 256) / meas::rms(&tone[tone.size() - 256], 256));
+    // Over the last 0.1 s: a whole number of the tone's periods.
+    const int window = 4800;
+    const size_t tail = tone.size() - window;
+    const double outDb = meas::toDb(meas::rms(&l[tail], window) / meas::rms(&tone[tail], window));
     if (rawBoost > 4.0 || rawBoost < 0.25) {
         EXPECT_NEAR(final, rawBoost > 4.0 ? 0.25f : 4.0f, 0.01f);
         EXPECT_NEAR(std::fabs(outDb), std::fabs(meas::toDb(rawBoost)) - 12.04, 0.2);
