@@ -346,32 +346,41 @@ TEST(Engine, MidBlockInstallHoldsDryUntilTheNewChainRuns) {
     // part-way through long blocks must not jump at the next block boundary.
     REQUIRE_MODULE(kDrive);
     REQUIRE_MODULE(kWater);
+    const auto in = sig::sine(kFs, 200.0f, 48000, 0.3f);
+    auto render = [&](int block, std::initializer_list<int> first, std::initializer_list<int> second, int switchAt) {
+        auto e = makeEngine(block);
+        e->setParam(moduleParam(kDrive, 1), 100.0f);
+        setChain(*e, first);
+        e->init(kFs, block);
+        std::vector<float> l(in.size()), r(in.size());
+        for (size_t i = 0; i < in.size(); i += static_cast<size_t>(block)) {
+            if (static_cast<int>(i) == switchAt) setChain(*e, second);
+            const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(block), in.size() - i));
+            e->process(&in[i], &in[i], &l[i], &r[i], n, nullptr);
+        }
+        return l;
+    };
     for (int block : {512, 4096}) {
         SCOPED_TRACE(block);
-        auto e = makeEngine(block);
-        setChain(*e, {kDrive});
-        e->setParam(moduleParam(kDrive, 1), 100.0f);
-        e->init(kFs, block);
-        const auto in = sig::voice(kFs, sig::melodyInKey(2, 0, 3, 9), {});
-        const int frames = static_cast<int>(std::min<size_t>(in.size(), 96000));
-        std::vector<float> l(static_cast<size_t>(frames)), r(static_cast<size_t>(frames));
-        const int switchAt = block * 6;
-        for (int i = 0; i < frames; i += block) {
-            if (i == switchAt) setChain(*e, {kWater});
-            const int n = std::min(block, frames - i);
-            e->process(&in[static_cast<size_t>(i)], &in[static_cast<size_t>(i)], &l[static_cast<size_t>(i)],
-                       &r[static_cast<size_t>(i)], n, nullptr);
+        const int switchAt = 4096 * 2;
+        const auto a = render(block, {kDrive}, {kDrive}, -1);
+        const auto b = render(block, {kWater}, {kWater}, -1);
+        const auto y = render(block, {kDrive}, {kWater}, switchAt);
+        // The output is a blend of the dry signal and one chain's output
+        // whose weight moves by at most 1.5 fadeStep per frame (the slope of
+        // the smoothstep), so no step may exceed the largest step of the
+        // three signals plus that much of their largest difference. Replaying
+        // the old chain's block and then jumping to the new one breaks it.
+        const int from = switchAt, to = switchAt + 3 * 4096;
+        double signalStep = 0, spread = 0, outStep = 0;
+        for (int i = from + 1; i < to; ++i) {
+            signalStep = std::max({signalStep, std::fabs(double(a[i]) - a[i - 1]), std::fabs(double(b[i]) - b[i - 1]),
+                                   std::fabs(double(in[i]) - in[i - 1])});
+            spread = std::max({spread, std::fabs(double(a[i]) - in[i]), std::fabs(double(b[i]) - in[i])});
+            outStep = std::max(outStep, std::fabs(double(y[i]) - y[i - 1]));
         }
-        // Bound: the signals' own steps plus the fade's largest step, 1.5
-        // fadeStep times the largest wet-dry difference (at most ~2.2).
-        const int from = switchAt - block, to = std::min(frames, switchAt + 3 * block);
-        double ownStep = 0;
-        for (int i = from + 1; i < to; ++i)
-            ownStep = std::max(ownStep, std::fabs(static_cast<double>(in[i]) - in[i - 1]));
-        double maxStep = 0;
-        for (int i = from + 1; i < to; ++i) maxStep = std::max(maxStep, std::fabs(static_cast<double>(l[i]) - l[i - 1]));
-        const double bound = 4.0 * ownStep + 1.5 * e->fadeStep * 2.2 + 0.05;
-        EXPECT_LT(maxStep, bound);
+        const double fadeStep = 1.0 / (0.012 * kFs);
+        EXPECT_LT(outStep, signalStep + 1.5 * fadeStep * spread + 1e-3);
     }
 }
 
