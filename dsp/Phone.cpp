@@ -31,6 +31,45 @@ constexpr int kWalkie = 2;
 // ln 10 / 20: dB to natural-log gain.
 constexpr float kDbToLn = 0.11512925464970229f;
 
+// Both channels' sections side by side in the lanes of one vector (left,
+// right, and two idle lanes), each lane with its own coefficients and states;
+// the lane arithmetic is that of Biquad::process.
+typedef float V4 __attribute__((vector_size(16)));
+typedef int V4i __attribute__((vector_size(16)));
+
+struct StereoSection {
+    V4 b0, b1, b2, a1, a2, z1, z2;
+
+    void load(const Biquad& l, const Biquad& r) {
+        b0 = V4{l.b0, r.b0, 0, 0};
+        b1 = V4{l.b1, r.b1, 0, 0};
+        b2 = V4{l.b2, r.b2, 0, 0};
+        a1 = V4{l.a1, r.a1, 0, 0};
+        a2 = V4{l.a2, r.a2, 0, 0};
+        z1 = V4{l.z1, r.z1, 0, 0};
+        z2 = V4{l.z2, r.z2, 0, 0};
+    }
+    void store(Biquad& l, Biquad& r) const {
+        l.z1 = z1[0];
+        r.z1 = z1[1];
+        l.z2 = z2[0];
+        r.z2 = z2[1];
+    }
+    static V4 flush(V4 v) {
+        const V4i magnitude = reinterpret_cast<V4i>(v) & V4i{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+        const V4i keep = reinterpret_cast<V4>(magnitude) >= V4{kFlushBelow, kFlushBelow, kFlushBelow, kFlushBelow};
+        return reinterpret_cast<V4>(reinterpret_cast<V4i>(v) & keep);
+    }
+    inline __attribute__((always_inline)) V4 process(V4 x) {
+        const V4 y = b0 * x + z1;
+        const V4 n1 = b1 * x - a1 * y + z2;
+        const V4 n2 = b2 * x - a2 * y;
+        z1 = flush(n1);
+        z2 = flush(n2);
+        return y;
+    }
+};
+
 } // namespace
 
 void Phone::update(const ModCtl& ctl) {
@@ -89,10 +128,23 @@ void Phone::process(float* left, float* right, int n) {
     const float dropChance = (lastK[2] - 0.5f) * 0.5f;
     const float holdStep = kHoldRateHz / sampleRate;
 
+    // Line chain: band high-pass (two sections), band low-pass (two),
+    // presence peaks; then the crusher's low-pass (two).
+    StereoSection line[6], smooth[2];
+    line[0].load(bandHp[0].s1, bandHp[1].s1);
+    line[1].load(bandHp[0].s2, bandHp[1].s2);
+    line[2].load(bandLp[0].s1, bandLp[1].s1);
+    line[3].load(bandLp[0].s2, bandLp[1].s2);
+    line[4].load(presence1[0], presence1[1]);
+    line[5].load(presence2[0], presence2[1]);
+    smooth[0].load(crushLp[0].s1, crushLp[1].s1);
+    smooth[1].load(crushLp[0].s2, crushLp[1].s2);
+
     for (int i = 0; i < n; ++i) {
-        float y[2] = {left[i], right[i]};
-        for (int ch = 0; ch < 2; ++ch)
-            y[ch] = presence2[ch].process(presence1[ch].process(bandLp[ch].process(bandHp[ch].process(y[ch]))));
+        V4 yv = V4{left[i], right[i], 0.0f, 0.0f};
+#pragma GCC unroll 6
+        for (int k = 0; k < 6; ++k) yv = line[k].process(yv);
+        const float y[2] = {yv[0], yv[1]};
 
         levelEnv.process(std::fabs(y[0] + y[1]));
         if (std::fabs(levelEnv.env) < kFlushBelow) levelEnv.env = 0.0f;
@@ -110,10 +162,8 @@ void Phone::process(float* left, float* right, int n) {
                 crushHeld[0] = crushSample(v[0]);
                 crushHeld[1] = crushSample(v[1]);
             }
-            for (int ch = 0; ch < 2; ++ch) {
-                const float c = crushLp[ch].process(crushHeld[ch]);
-                v[ch] += (c - v[ch]) * crushMix;
-            }
+            const V4 c = smooth[1].process(smooth[0].process(V4{crushHeld[0], crushHeld[1], 0.0f, 0.0f}));
+            for (int ch = 0; ch < 2; ++ch) v[ch] += (c[ch] - v[ch]) * crushMix;
             if (dropouts) {
                 const int k = dropoutCount;
                 dropoutCount = k - 1;
@@ -133,6 +183,15 @@ void Phone::process(float* left, float* right, int n) {
         left[i] = v[0] + z;
         right[i] = v[1] + z;
     }
+
+    line[0].store(bandHp[0].s1, bandHp[1].s1);
+    line[1].store(bandHp[0].s2, bandHp[1].s2);
+    line[2].store(bandLp[0].s1, bandLp[1].s1);
+    line[3].store(bandLp[0].s2, bandLp[1].s2);
+    line[4].store(presence1[0], presence1[1]);
+    line[5].store(presence2[0], presence2[1]);
+    smooth[0].store(crushLp[0].s1, crushLp[1].s1);
+    smooth[1].store(crushLp[0].s2, crushLp[1].s2);
 }
 
 void enginePrepare(Phone& m, float fs) {
