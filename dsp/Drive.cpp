@@ -69,6 +69,36 @@ struct AaChain {
     }
 };
 
+// One section for both channels side by side (left, right, two idle lanes),
+// each lane with its own coefficients and states.
+struct StereoSection {
+    V4 b0, b1, b2, a1, a2, z1, z2;
+
+    void load(const Biquad& l, const Biquad& r) {
+        b0 = V4{l.b0, r.b0, 0, 0};
+        b1 = V4{l.b1, r.b1, 0, 0};
+        b2 = V4{l.b2, r.b2, 0, 0};
+        a1 = V4{l.a1, r.a1, 0, 0};
+        a2 = V4{l.a2, r.a2, 0, 0};
+        z1 = V4{l.z1, r.z1, 0, 0};
+        z2 = V4{l.z2, r.z2, 0, 0};
+    }
+    void store(Biquad& l, Biquad& r) const {
+        l.z1 = z1[0];
+        r.z1 = z1[1];
+        l.z2 = z2[0];
+        r.z2 = z2[1];
+    }
+    inline __attribute__((always_inline)) V4 process(V4 x) {
+        const V4 y = b0 * x + z1;
+        const V4 n1 = b1 * x - a1 * y + z2;
+        const V4 n2 = b2 * x - a2 * y;
+        z1 = bitsToFloat(floatToBits(n1) & (vabs(n1) >= splat(kFlushBelow)));
+        z2 = bitsToFloat(floatToBits(n2) & (vabs(n2) >= splat(kFlushBelow)));
+        return y;
+    }
+};
+
 // Four-lane versions of the shapers' elementary functions, accurate to a few
 // units in the last place, so that a whole oversampled frame is shaped at
 // once instead of calling the scalar library per sample.
@@ -291,6 +321,14 @@ void Drive::run(float* left, float* right, int n) {
     const float combDry = 1.0f - 0.5f * combMix;
     const float combWet = 0.45f * combMix;
     float* io[2] = {left, right};
+    StereoSection pre[4], post[3];
+    pre[0].load(preHp[0].s1, preHp[1].s1);
+    pre[1].load(preHp[0].s2, preHp[1].s2);
+    pre[2].load(bitePeak[0], bitePeak[1]);
+    pre[3].load(preLp[0], preLp[1]);
+    post[0].load(toneShelf[0], toneShelf[1]);
+    post[1].load(postLp[0], postLp[1]);
+    post[2].load(dcHp[0], dcHp[1]);
 
     // The decimation lanes run one input frame behind the interpolation
     // lanes: iteration i interpolates frame i and decimates the shaped
@@ -304,17 +342,19 @@ void Drive::run(float* left, float* right, int n) {
         float u0[2] = {0.0f, 0.0f};
         V4 gate = splat(1.0f);
         if (haveUp) {
+            V4 v = V4{io[0][i], io[1][i], 0.0f, 0.0f};
             float g[2] = {1.0f, 1.0f};
             for (int ch = 0; ch < 2; ++ch) {
-                const float x = io[ch][i];
-                float v = bitePeak[ch].process(preHp[ch].process(x));
-                if (Style > kTube) v = preLp[ch].process(v);
                 Envelope& e = inEnv[ch];
-                e.process(std::fabs(x));
+                e.process(std::fabs(v[ch]));
                 if (std::fabs(e.env) < kFlushBelow) e.env = 0.0f;
                 if (Style == kFuzz) g[ch] = clamp01(kFuzzGateGain * e.env);
-                u0[ch] = v * inGain;
             }
+            v = pre[2].process(pre[1].process(pre[0].process(v)));
+            if (Style > kTube) v = pre[3].process(v);
+            v = v * inGain;
+            u0[0] = v[0];
+            u0[1] = v[1];
             gate = V4{g[0], g[1], g[0], g[1]};
         }
 
@@ -348,23 +388,23 @@ void Drive::run(float* left, float* right, int n) {
         }
 
         if (haveDown) {
-            for (int ch = 0; ch < 2; ++ch) {
-                float v = y[ch];
-                if (Style == kMetal && combs) {
+            if (Style == kMetal && combs) {
+                for (int ch = 0; ch < 2; ++ch) {
                     float sum = 0.0f;
                     for (int k = 0; k < 3; ++k) {
                         DelayLine& line = comb[ch][k];
                         const float c = line.read(combDelay[k]);
-                        float t = softLimit(combFb * c + v);
+                        float t = softLimit(combFb * c + y[ch]);
                         if (std::fabs(t) < kFlushBelow) t = 0.0f;
                         line.push(t);
                         sum += c;
                     }
-                    v = v * combDry + combWet * sum;
+                    y[ch] = y[ch] * combDry + combWet * sum;
                 }
-                v = dcHp[ch].process(postLp[ch].process(toneShelf[ch].process(v)));
-                io[ch][i - 1] = v * outGain;
             }
+            const V4 out = post[2].process(post[1].process(post[0].process(V4{y[0], y[1], 0.0f, 0.0f}))) * outGain;
+            io[0][i - 1] = out[0];
+            io[1][i - 1] = out[1];
         }
 
         if (haveUp) {
@@ -390,6 +430,13 @@ void Drive::run(float* left, float* right, int n) {
         }
     }
 
+    pre[0].store(preHp[0].s1, preHp[1].s1);
+    pre[1].store(preHp[0].s2, preHp[1].s2);
+    pre[2].store(bitePeak[0], bitePeak[1]);
+    pre[3].store(preLp[0], preLp[1]);
+    post[0].store(toneShelf[0], toneShelf[1]);
+    post[1].store(postLp[0], postLp[1]);
+    post[2].store(dcHp[0], dcHp[1]);
     for (int k = 0; k < 4; ++k) {
         upFilter[0][k].z1 = aa.z1[k][0];
         upFilter[1][k].z1 = aa.z1[k][1];
