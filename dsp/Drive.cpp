@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "StereoSection.h"
+
 namespace fxp {
 
 namespace {
@@ -31,25 +33,18 @@ constexpr float kBiasFactor[5] = {0.08f, 0.22f, 0.03f, 0.03f, 0.03f};
 constexpr float kBiteHz[5] = {2200, 2200, 1500, 1500, 1500};
 constexpr float kBiteRangeDb[5] = {6, 10, 10, 10, 10};
 
-// Four lanes: the interpolation filter of the left and right channel and the
-// decimation filter of the left and right channel. The up and down chains
-// share one design, so one set of coefficients drives all four lanes; the
-// lane arithmetic is the same IEEE float arithmetic as Biquad::process.
-typedef float V4 __attribute__((vector_size(16)));
-typedef int V4i __attribute__((vector_size(16)));
+using namespace simd;
 
-inline V4 splat(float x) { return V4{x, x, x, x}; }
-inline V4i splati(int x) { return V4i{x, x, x, x}; }
-inline V4 bitsToFloat(V4i x) { return reinterpret_cast<V4>(x); }
-inline V4i floatToBits(V4 x) { return reinterpret_cast<V4i>(x); }
-inline V4 select(V4i mask, V4 a, V4 b) { return bitsToFloat((mask & floatToBits(a)) | (~mask & floatToBits(b))); }
-inline V4 vabs(V4 x) { return bitsToFloat(floatToBits(x) & splati(0x7fffffff)); }
 inline V4 vsqrt(V4 x) { return __builtin_ia32_sqrtps(x); }
 inline V4 vclamp(V4 x, float lo, float hi) {
     x = select(x < splat(lo), splat(lo), x);
     return select(x > splat(hi), splat(hi), x);
 }
 
+// Four lanes: the interpolation filter of the left and right channel and the
+// decimation filter of the left and right channel. The up and down chains
+// share one design, so one set of coefficients drives all four lanes; the
+// lane arithmetic is the same IEEE float arithmetic as Biquad::process.
 struct AaChain {
     V4 b0[4], b1[4], b2[4], a1[4], a2[4];
     V4 z1[4], z2[4];
@@ -60,42 +55,11 @@ struct AaChain {
             const V4 y = b0[k] * x + z1[k];
             const V4 n1 = b1[k] * x - a1[k] * y + z2[k];
             const V4 n2 = b2[k] * x - a2[k] * y;
-            // Zero each state whose magnitude is below the flush level.
-            z1[k] = bitsToFloat(floatToBits(n1) & (vabs(n1) >= splat(kFlushBelow)));
-            z2[k] = bitsToFloat(floatToBits(n2) & (vabs(n2) >= splat(kFlushBelow)));
+            z1[k] = vflush(n1);
+            z2[k] = vflush(n2);
             x = y;
         }
         return x;
-    }
-};
-
-// One section for both channels side by side (left, right, two idle lanes),
-// each lane with its own coefficients and states.
-struct StereoSection {
-    V4 b0, b1, b2, a1, a2, z1, z2;
-
-    void load(const Biquad& l, const Biquad& r) {
-        b0 = V4{l.b0, r.b0, 0, 0};
-        b1 = V4{l.b1, r.b1, 0, 0};
-        b2 = V4{l.b2, r.b2, 0, 0};
-        a1 = V4{l.a1, r.a1, 0, 0};
-        a2 = V4{l.a2, r.a2, 0, 0};
-        z1 = V4{l.z1, r.z1, 0, 0};
-        z2 = V4{l.z2, r.z2, 0, 0};
-    }
-    void store(Biquad& l, Biquad& r) const {
-        l.z1 = z1[0];
-        r.z1 = z1[1];
-        l.z2 = z2[0];
-        r.z2 = z2[1];
-    }
-    inline __attribute__((always_inline)) V4 process(V4 x) {
-        const V4 y = b0 * x + z1;
-        const V4 n1 = b1 * x - a1 * y + z2;
-        const V4 n2 = b2 * x - a2 * y;
-        z1 = bitsToFloat(floatToBits(n1) & (vabs(n1) >= splat(kFlushBelow)));
-        z2 = bitsToFloat(floatToBits(n2) & (vabs(n2) >= splat(kFlushBelow)));
-        return y;
     }
 };
 

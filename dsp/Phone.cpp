@@ -2,9 +2,13 @@
 
 #include <cmath>
 
+#include "StereoSection.h"
+
 namespace fxp {
 
 namespace {
+
+using namespace simd;
 
 constexpr float kRedesignStep = 0.001f;
 constexpr float kToneOctaves = 1.4f;       // TONE moves the band by +-0.7 octave
@@ -30,45 +34,6 @@ constexpr int kWalkie = 2;
 
 // ln 10 / 20: dB to natural-log gain.
 constexpr float kDbToLn = 0.11512925464970229f;
-
-// Both channels' sections side by side in the lanes of one vector (left,
-// right, and two idle lanes), each lane with its own coefficients and states;
-// the lane arithmetic is that of Biquad::process.
-typedef float V4 __attribute__((vector_size(16)));
-typedef int V4i __attribute__((vector_size(16)));
-
-struct StereoSection {
-    V4 b0, b1, b2, a1, a2, z1, z2;
-
-    void load(const Biquad& l, const Biquad& r) {
-        b0 = V4{l.b0, r.b0, 0, 0};
-        b1 = V4{l.b1, r.b1, 0, 0};
-        b2 = V4{l.b2, r.b2, 0, 0};
-        a1 = V4{l.a1, r.a1, 0, 0};
-        a2 = V4{l.a2, r.a2, 0, 0};
-        z1 = V4{l.z1, r.z1, 0, 0};
-        z2 = V4{l.z2, r.z2, 0, 0};
-    }
-    void store(Biquad& l, Biquad& r) const {
-        l.z1 = z1[0];
-        r.z1 = z1[1];
-        l.z2 = z2[0];
-        r.z2 = z2[1];
-    }
-    static V4 flush(V4 v) {
-        const V4i magnitude = reinterpret_cast<V4i>(v) & V4i{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
-        const V4i keep = reinterpret_cast<V4>(magnitude) >= V4{kFlushBelow, kFlushBelow, kFlushBelow, kFlushBelow};
-        return reinterpret_cast<V4>(reinterpret_cast<V4i>(v) & keep);
-    }
-    inline __attribute__((always_inline)) V4 process(V4 x) {
-        const V4 y = b0 * x + z1;
-        const V4 n1 = b1 * x - a1 * y + z2;
-        const V4 n2 = b2 * x - a2 * y;
-        z1 = flush(n1);
-        z2 = flush(n2);
-        return y;
-    }
-};
 
 } // namespace
 
