@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "StereoSection.h"
+
 namespace fxp {
 
 namespace {
@@ -31,25 +33,18 @@ constexpr float kBiasFactor[5] = {0.08f, 0.22f, 0.03f, 0.03f, 0.03f};
 constexpr float kBiteHz[5] = {2200, 2200, 1500, 1500, 1500};
 constexpr float kBiteRangeDb[5] = {6, 10, 10, 10, 10};
 
-// Four lanes: the interpolation filter of the left and right channel and the
-// decimation filter of the left and right channel. The up and down chains
-// share one design, so one set of coefficients drives all four lanes; the
-// lane arithmetic is the same IEEE float arithmetic as Biquad::process.
-typedef float V4 __attribute__((vector_size(16)));
-typedef int V4i __attribute__((vector_size(16)));
+using namespace simd;
 
-inline V4 splat(float x) { return V4{x, x, x, x}; }
-inline V4i splati(int x) { return V4i{x, x, x, x}; }
-inline V4 bitsToFloat(V4i x) { return reinterpret_cast<V4>(x); }
-inline V4i floatToBits(V4 x) { return reinterpret_cast<V4i>(x); }
-inline V4 select(V4i mask, V4 a, V4 b) { return bitsToFloat((mask & floatToBits(a)) | (~mask & floatToBits(b))); }
-inline V4 vabs(V4 x) { return bitsToFloat(floatToBits(x) & splati(0x7fffffff)); }
 inline V4 vsqrt(V4 x) { return __builtin_ia32_sqrtps(x); }
 inline V4 vclamp(V4 x, float lo, float hi) {
     x = select(x < splat(lo), splat(lo), x);
     return select(x > splat(hi), splat(hi), x);
 }
 
+// Four lanes: the interpolation filter of the left and right channel and the
+// decimation filter of the left and right channel. The up and down chains
+// share one design, so one set of coefficients drives all four lanes; the
+// lane arithmetic is the same IEEE float arithmetic as Biquad::process.
 struct AaChain {
     V4 b0[4], b1[4], b2[4], a1[4], a2[4];
     V4 z1[4], z2[4];
@@ -60,9 +55,8 @@ struct AaChain {
             const V4 y = b0[k] * x + z1[k];
             const V4 n1 = b1[k] * x - a1[k] * y + z2[k];
             const V4 n2 = b2[k] * x - a2[k] * y;
-            // Zero each state whose magnitude is below the flush level.
-            z1[k] = bitsToFloat(floatToBits(n1) & (vabs(n1) >= splat(kFlushBelow)));
-            z2[k] = bitsToFloat(floatToBits(n2) & (vabs(n2) >= splat(kFlushBelow)));
+            z1[k] = vflush(n1);
+            z2[k] = vflush(n2);
             x = y;
         }
         return x;
@@ -291,6 +285,14 @@ void Drive::run(float* left, float* right, int n) {
     const float combDry = 1.0f - 0.5f * combMix;
     const float combWet = 0.45f * combMix;
     float* io[2] = {left, right};
+    StereoSection pre[4], post[3];
+    pre[0].load(preHp[0].s1, preHp[1].s1);
+    pre[1].load(preHp[0].s2, preHp[1].s2);
+    pre[2].load(bitePeak[0], bitePeak[1]);
+    pre[3].load(preLp[0], preLp[1]);
+    post[0].load(toneShelf[0], toneShelf[1]);
+    post[1].load(postLp[0], postLp[1]);
+    post[2].load(dcHp[0], dcHp[1]);
 
     // The decimation lanes run one input frame behind the interpolation
     // lanes: iteration i interpolates frame i and decimates the shaped
@@ -304,17 +306,19 @@ void Drive::run(float* left, float* right, int n) {
         float u0[2] = {0.0f, 0.0f};
         V4 gate = splat(1.0f);
         if (haveUp) {
+            V4 v = V4{io[0][i], io[1][i], 0.0f, 0.0f};
             float g[2] = {1.0f, 1.0f};
             for (int ch = 0; ch < 2; ++ch) {
-                const float x = io[ch][i];
-                float v = bitePeak[ch].process(preHp[ch].process(x));
-                if (Style > kTube) v = preLp[ch].process(v);
                 Envelope& e = inEnv[ch];
-                e.process(std::fabs(x));
+                e.process(std::fabs(v[ch]));
                 if (std::fabs(e.env) < kFlushBelow) e.env = 0.0f;
                 if (Style == kFuzz) g[ch] = clamp01(kFuzzGateGain * e.env);
-                u0[ch] = v * inGain;
             }
+            v = pre[2].process(pre[1].process(pre[0].process(v)));
+            if (Style > kTube) v = pre[3].process(v);
+            v = v * inGain;
+            u0[0] = v[0];
+            u0[1] = v[1];
             gate = V4{g[0], g[1], g[0], g[1]};
         }
 
@@ -348,23 +352,23 @@ void Drive::run(float* left, float* right, int n) {
         }
 
         if (haveDown) {
-            for (int ch = 0; ch < 2; ++ch) {
-                float v = y[ch];
-                if (Style == kMetal && combs) {
+            if (Style == kMetal && combs) {
+                for (int ch = 0; ch < 2; ++ch) {
                     float sum = 0.0f;
                     for (int k = 0; k < 3; ++k) {
                         DelayLine& line = comb[ch][k];
                         const float c = line.read(combDelay[k]);
-                        float t = softLimit(combFb * c + v);
+                        float t = softLimit(combFb * c + y[ch]);
                         if (std::fabs(t) < kFlushBelow) t = 0.0f;
                         line.push(t);
                         sum += c;
                     }
-                    v = v * combDry + combWet * sum;
+                    y[ch] = y[ch] * combDry + combWet * sum;
                 }
-                v = dcHp[ch].process(postLp[ch].process(toneShelf[ch].process(v)));
-                io[ch][i - 1] = v * outGain;
             }
+            const V4 out = post[2].process(post[1].process(post[0].process(V4{y[0], y[1], 0.0f, 0.0f}))) * outGain;
+            io[0][i - 1] = out[0];
+            io[1][i - 1] = out[1];
         }
 
         if (haveUp) {
@@ -390,6 +394,13 @@ void Drive::run(float* left, float* right, int n) {
         }
     }
 
+    pre[0].store(preHp[0].s1, preHp[1].s1);
+    pre[1].store(preHp[0].s2, preHp[1].s2);
+    pre[2].store(bitePeak[0], bitePeak[1]);
+    pre[3].store(preLp[0], preLp[1]);
+    post[0].store(toneShelf[0], toneShelf[1]);
+    post[1].store(postLp[0], postLp[1]);
+    post[2].store(dcHp[0], dcHp[1]);
     for (int k = 0; k < 4; ++k) {
         upFilter[0][k].z1 = aa.z1[k][0];
         upFilter[1][k].z1 = aa.z1[k][1];

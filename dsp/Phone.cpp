@@ -2,9 +2,13 @@
 
 #include <cmath>
 
+#include "StereoSection.h"
+
 namespace fxp {
 
 namespace {
+
+using namespace simd;
 
 constexpr float kRedesignStep = 0.001f;
 constexpr float kToneOctaves = 1.4f;       // TONE moves the band by +-0.7 octave
@@ -89,10 +93,23 @@ void Phone::process(float* left, float* right, int n) {
     const float dropChance = (lastK[2] - 0.5f) * 0.5f;
     const float holdStep = kHoldRateHz / sampleRate;
 
+    // Line chain: band high-pass (two sections), band low-pass (two),
+    // presence peaks; then the crusher's low-pass (two).
+    StereoSection line[6], smooth[2];
+    line[0].load(bandHp[0].s1, bandHp[1].s1);
+    line[1].load(bandHp[0].s2, bandHp[1].s2);
+    line[2].load(bandLp[0].s1, bandLp[1].s1);
+    line[3].load(bandLp[0].s2, bandLp[1].s2);
+    line[4].load(presence1[0], presence1[1]);
+    line[5].load(presence2[0], presence2[1]);
+    smooth[0].load(crushLp[0].s1, crushLp[1].s1);
+    smooth[1].load(crushLp[0].s2, crushLp[1].s2);
+
     for (int i = 0; i < n; ++i) {
-        float y[2] = {left[i], right[i]};
-        for (int ch = 0; ch < 2; ++ch)
-            y[ch] = presence2[ch].process(presence1[ch].process(bandLp[ch].process(bandHp[ch].process(y[ch]))));
+        V4 yv = V4{left[i], right[i], 0.0f, 0.0f};
+#pragma GCC unroll 6
+        for (int k = 0; k < 6; ++k) yv = line[k].process(yv);
+        const float y[2] = {yv[0], yv[1]};
 
         levelEnv.process(std::fabs(y[0] + y[1]));
         if (std::fabs(levelEnv.env) < kFlushBelow) levelEnv.env = 0.0f;
@@ -110,10 +127,8 @@ void Phone::process(float* left, float* right, int n) {
                 crushHeld[0] = crushSample(v[0]);
                 crushHeld[1] = crushSample(v[1]);
             }
-            for (int ch = 0; ch < 2; ++ch) {
-                const float c = crushLp[ch].process(crushHeld[ch]);
-                v[ch] += (c - v[ch]) * crushMix;
-            }
+            const V4 c = smooth[1].process(smooth[0].process(V4{crushHeld[0], crushHeld[1], 0.0f, 0.0f}));
+            for (int ch = 0; ch < 2; ++ch) v[ch] += (c[ch] - v[ch]) * crushMix;
             if (dropouts) {
                 const int k = dropoutCount;
                 dropoutCount = k - 1;
@@ -133,6 +148,15 @@ void Phone::process(float* left, float* right, int n) {
         left[i] = v[0] + z;
         right[i] = v[1] + z;
     }
+
+    line[0].store(bandHp[0].s1, bandHp[1].s1);
+    line[1].store(bandHp[0].s2, bandHp[1].s2);
+    line[2].store(bandLp[0].s1, bandLp[1].s1);
+    line[3].store(bandLp[0].s2, bandLp[1].s2);
+    line[4].store(presence1[0], presence1[1]);
+    line[5].store(presence2[0], presence2[1]);
+    smooth[0].store(crushLp[0].s1, crushLp[1].s1);
+    smooth[1].store(crushLp[0].s2, crushLp[1].s2);
 }
 
 void enginePrepare(Phone& m, float fs) {

@@ -2,9 +2,13 @@
 
 #include <cmath>
 
+#include "StereoSection.h"
+
 namespace fxp {
 
 namespace {
+
+using namespace simd;
 
 constexpr float kTwoPi = 2.0f * kPi;
 constexpr float kMotionLineSeconds = 0.02f;
@@ -107,10 +111,21 @@ void Water::process(float* left, float* right, int n) {
     for (int ch = 0; ch < 2; ++ch)
         for (int k = 0; k < 3; ++k) taps[ch][k] = static_cast<int>(kReflSeconds[ch][k] * fs);
     float* io[2] = {left, right};
+    // The fixed sections are loaded once per block, the swept ones again
+    // after each redesign.
+    StereoSection sub, lp1, lp2, peak;
+    sub.load(subHp[0], subHp[1]);
+    lp1.load(sweepLp1[0], sweepLp1[1]);
+    lp2.load(sweepLp2[0], sweepLp2[1]);
+    peak.load(lowPeak[0], lowPeak[1]);
 
     for (int i = 0; i < n; ++i) {
         if (redesignCount < 1) {
+            lp1.store(sweepLp1[0], sweepLp1[1]);
+            lp2.store(sweepLp2[0], sweepLp2[1]);
             designSweep();
+            lp1.load(sweepLp1[0], sweepLp1[1]);
+            lp2.load(sweepLp2[0], sweepLp2[1]);
             redesignCount = kRedesignEvery;
         } else {
             --redesignCount;
@@ -119,18 +134,20 @@ void Water::process(float* left, float* right, int n) {
         wobblePhase = wrap(wobblePhase + wobbleStep);
         flutterPhase = wrap(flutterPhase + flutterStep);
 
-        float flutter = 0.0f;
-        if (motion) flutter = quarterDepth * std::sin(kTwoPi * flutterPhase);
-        for (int ch = 0; ch < 2; ++ch) {
-            float x = io[ch][i];
-            if (motion) {
+        float x[2] = {left[i], right[i]};
+        if (motion) {
+            const float flutter = quarterDepth * std::sin(kTwoPi * flutterPhase);
+            for (int ch = 0; ch < 2; ++ch) {
                 DelayLine& line = motionLine[ch];
-                line.push(x);
+                line.push(x[ch]);
                 const float wob = std::sin(kTwoPi * wobblePhase + kRightWobbleOffset * static_cast<float>(ch));
                 const float d = kMinMotionDelay + halfDepth * (1.0f + wob) + flutter;
-                x = line.read(std::fmax(d, kMinMotionDelay));
+                x[ch] = line.read(std::fmax(d, kMinMotionDelay));
             }
-            float y = lowPeak[ch].process(sweepLp2[ch].process(sweepLp1[ch].process(subHp[ch].process(x))));
+        }
+        const V4 yv = peak.process(lp2.process(lp1.process(sub.process(V4{x[0], x[1], 0.0f, 0.0f}))));
+        for (int ch = 0; ch < 2; ++ch) {
+            float y = yv[ch];
             if (refl) {
                 DelayLine& line = reflLine[ch];
                 line.push(y);
@@ -140,6 +157,11 @@ void Water::process(float* left, float* right, int n) {
             io[ch][i] = y;
         }
     }
+
+    sub.store(subHp[0], subHp[1]);
+    lp1.store(sweepLp1[0], sweepLp1[1]);
+    lp2.store(sweepLp2[0], sweepLp2[1]);
+    peak.store(lowPeak[0], lowPeak[1]);
 }
 
 void engineClear(Water& m) {
