@@ -1,6 +1,7 @@
 #include "Doubler.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace fxp {
 
@@ -44,28 +45,41 @@ constexpr float kMinCandidateDelay = 4.0f;
 constexpr int kCandidateEndGuard = 8;
 constexpr float kCorrFloor = 1e-9f;
 
-// Sum of a*b and of b*b over n samples. Partial sums in a fixed lane order
-// let the compiler vectorise without reassociating, and make the result
-// depend only on the data: two identical stretches give bit-identical sums,
-// so exactly equal candidates really tie.
-constexpr int kLanes = 8;
+// Sum of a*b and of b*b over n samples, the inner loop of every splice
+// search. Sixteen partial sums in a fixed lane order (lane = index mod 16)
+// keep four independent 4-float chains in flight without reassociating, and
+// make the result depend only on the data: two identical stretches give
+// bit-identical sums, so exactly equal candidates really tie.
+using Float4 = float __attribute__((vector_size(16)));
+inline Float4 load4(const float* p) {
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline float lanesSum(Float4 v) { return (v[0] + v[2]) + (v[1] + v[3]); }
+
 inline void dotAndEnergy(const float* a, const float* b, int n, float& ab, float& bb) {
-    float sab[kLanes] = {}, sbb[kLanes] = {};
+    Float4 p0 = {}, p1 = {}, p2 = {}, p3 = {}, q0 = {}, q1 = {}, q2 = {}, q3 = {};
     int j = 0;
-    for (; j + kLanes <= n; j += kLanes)
-        for (int u = 0; u < kLanes; ++u) {
-            sab[u] += a[j + u] * b[j + u];
-            sbb[u] += b[j + u] * b[j + u];
-        }
-    for (int u = 0; j < n; ++j, ++u) {
-        sab[u] += a[j] * b[j];
-        sbb[u] += b[j] * b[j];
+    for (; j + 16 <= n; j += 16) {
+        const Float4 a0 = load4(a + j), a1 = load4(a + j + 4), a2 = load4(a + j + 8), a3 = load4(a + j + 12);
+        const Float4 b0 = load4(b + j), b1 = load4(b + j + 4), b2 = load4(b + j + 8), b3 = load4(b + j + 12);
+        p0 += a0 * b0;
+        p1 += a1 * b1;
+        p2 += a2 * b2;
+        p3 += a3 * b3;
+        q0 += b0 * b0;
+        q1 += b1 * b1;
+        q2 += b2 * b2;
+        q3 += b3 * b3;
     }
-    ab = bb = 0.0f;
-    for (int u = 0; u < kLanes; ++u) {
-        ab += sab[u];
-        bb += sbb[u];
+    float tailAb = 0, tailBb = 0;
+    for (; j < n; ++j) {
+        tailAb += a[j] * b[j];
+        tailBb += b[j] * b[j];
     }
+    ab = lanesSum((p0 + p2) + (p1 + p3)) + tailAb;
+    bb = lanesSum((q0 + q2) + (q1 + q3)) + tailBb;
 }
 
 void clearSignalState(Doubler& m) {

@@ -219,15 +219,17 @@ TEST(Doubler, VoiceDelaysOnAnImpulse) {
         float delay;
         double ms[4];  // per voice
     };
-    for (const Case& cs : {Case{kClassic, 0.5f, {9.4, 23.7}}, Case{kClassic, 0.0f, {4.7, 11.85}},
-                           Case{kClassic, 1.0f, {18.8, 47.4}}, Case{kClassic, 0.75f, {9.4 * std::sqrt(2.0), 23.7 * std::sqrt(2.0)}},
-                           Case{kThick, 0.5f, {9.4, 23.7, 15.0, 31.0}}, Case{kThick, 1.0f, {18.8, 47.4, 30.0, 62.0}}}) {
+    for (const Case& cs :
+         {Case{kClassic, 0.5f, {9.4, 23.7}}, Case{kClassic, 0.0f, {4.7, 11.85}}, Case{kClassic, 1.0f, {18.8, 47.4}},
+          Case{kClassic, 0.75f, {9.4 * std::sqrt(2.0), 23.7 * std::sqrt(2.0)}},
+          Case{kThick, 0.5f, {9.4, 23.7, 15.0, 31.0}}, Case{kThick, 1.0f, {18.8, 47.4, 30.0, 62.0}}}) {
         const int voices = cs.style == kClassic ? 2 : 4;
         for (int ch = 0; ch < 2; ++ch) {
             const int n = frames(0.08);
             const auto imp = sig::impulse(n, 0);
             const auto none = sig::silence(n);
-            const Stereo out = run(*fresh(), ctl(cs.style, cs.delay, 0.0f, 1.0f), ch == 0 ? imp : none, ch == 0 ? none : imp);
+            const Stereo out =
+                run(*fresh(), ctl(cs.style, cs.delay, 0.0f, 1.0f), ch == 0 ? imp : none, ch == 0 ? none : imp);
             sig::Buffer wet = ch == 0 ? out.l : out.r;
             wet[0] -= 1.0f;
             // Voices reading this channel, strongest first.
@@ -257,9 +259,10 @@ TEST(Doubler, DetuneInHzBetweenSplices) {
         double cents[4];
     };
     const double f0 = 3000.0;
-    for (const Case& cs : {Case{kClassic, 0.0f, {0, 0}}, Case{kClassic, 0.25f, {6, -6}}, Case{kClassic, 1.0f, {24, -24}},
-                           Case{kThick, 0.5f, {12, -12, 6, -6}}, Case{kWide, 0.0f, {5.2, -5.2, -2.8, 2.8}},
-                           Case{kWide, 0.1f, {5.2, -5.2, -2.8, 2.8}}, Case{kWide, 0.5f, {15.6, -15.6, -8.4, 8.4}}}) {
+    for (const Case& cs :
+         {Case{kClassic, 0.0f, {0, 0}}, Case{kClassic, 0.25f, {6, -6}}, Case{kClassic, 1.0f, {24, -24}},
+          Case{kThick, 0.5f, {12, -12, 6, -6}}, Case{kWide, 0.0f, {5.2, -5.2, -2.8, 2.8}},
+          Case{kWide, 0.1f, {5.2, -5.2, -2.8, 2.8}}, Case{kWide, 0.5f, {15.6, -15.6, -8.4, 8.4}}}) {
         const int voices = cs.style == kClassic ? 2 : 4;
         for (int ch = 0; ch < 2; ++ch) {
             auto m = fresh();
@@ -269,8 +272,10 @@ TEST(Doubler, DetuneInHzBetweenSplices) {
             double untilSplice = kFs;
             for (int v = ch; v < voices; v += 2) {
                 const DoublerVoice& dv = m->voice[v];
-                if (dv.rate > 0) untilSplice = std::min(untilSplice, static_cast<double>((dv.pos - dv.winLo) / dv.rate));
-                if (dv.rate < 0) untilSplice = std::min(untilSplice, static_cast<double>((dv.winHi - dv.pos) / -dv.rate));
+                if (dv.rate > 0)
+                    untilSplice = std::min(untilSplice, static_cast<double>((dv.pos - dv.winLo) / dv.rate));
+                if (dv.rate < 0)
+                    untilSplice = std::min(untilSplice, static_cast<double>((dv.winHi - dv.pos) / -dv.rate));
             }
             // (pos moves in float steps, so its arrival drifts a little from the ideal.)
             const int start = frames(0.05), n = static_cast<int>(0.97 * untilSplice);
@@ -279,7 +284,9 @@ TEST(Doubler, DetuneInHzBetweenSplices) {
             const auto none = sig::silence(n);
             std::vector<Splice> log;
             const Stereo out = runLogged(*m, c, ch == 0 ? tone : none, ch == 0 ? none : tone, log);
-            for (const Splice& sp : log) ASSERT_NE(sp.voice % 2, ch) << kStyleName[cs.style] << " DETUNE " << cs.detune << " voice " << sp.voice << " frame " << sp.frame << " of " << n;
+            for (const Splice& sp : log)
+                ASSERT_NE(sp.voice % 2, ch) << kStyleName[cs.style] << " DETUNE " << cs.detune << " voice " << sp.voice
+                                            << " frame " << sp.frame << " of " << n;
             std::vector<float> wet(static_cast<size_t>(n - start));
             for (int i = start; i < n; ++i)
                 wet[static_cast<size_t>(i - start)] = out.l[i] + out.r[i] - tone[static_cast<size_t>(i)];
@@ -321,9 +328,7 @@ TEST(Doubler, SpliceLandsOnTheBestMatchWithTiesToTheLowestCandidate) {
         for (const Splice& s : log) (s.voice == 0 ? up : down).push_back(s);
         ASSERT_GE(up.size(), 1u) << cs.name;
         ASSERT_GE(down.size(), cs.downAgain != 0 || cs.silent ? 2u : 1u) << cs.name;
-        auto offset = [](const Splice& s) {
-            return static_cast<int>(s.from + s.jump) - static_cast<int>(s.from);
-        };
+        auto offset = [](const Splice& s) { return static_cast<int>(s.from + s.jump) - static_cast<int>(s.from); };
         if (cs.silent) {
             EXPECT_NEAR(up[0].jump, 0.6f * span, 1e-3f);
             EXPECT_NEAR(down[0].jump, -1.4f * span, 1e-3f);
@@ -346,6 +351,31 @@ TEST(Doubler, SpliceLandsOnTheBestMatchWithTiesToTheLowestCandidate) {
     }
 }
 
+// A tone whose period does not divide the window: a splice that jumped by a
+// whole window would land half a cycle off (316.8 samples = 7.5 cycles at
+// 1136.4 Hz) and the crossfade would cancel; a matched landing keeps the
+// level through the crossfade.
+TEST(Doubler, SpliceKeepsATonesLevelThroughTheCrossfade) {
+    const int n = frames(1.2);
+    const auto in = sig::sine(kFs, 1136.4f, n, 0.5f);
+    auto m = fresh();
+    std::vector<Splice> log;
+    const Stereo out = runLogged(*m, ctl(kClassic, 0.5f, 1.0f, 1.0f), in, in, log);
+    ASSERT_GE(log.size(), 4u);
+    const int L = m->fadeLen;
+    for (const Splice& s : log) {
+        if (s.frame - L < frames(0.05) || s.frame + L > n) continue;
+        const sig::Buffer& o = s.voice == 0 ? out.l : out.r;
+        std::vector<float> wet(static_cast<size_t>(2 * L));
+        for (int i = 0; i < 2 * L; ++i) {
+            const size_t k = static_cast<size_t>(s.frame - L + i);
+            wet[static_cast<size_t>(i)] = o[k] - in[k];
+        }
+        const double ratio = meas::rms(wet.data() + L, L) / meas::rms(wet.data(), L);
+        EXPECT_NEAR(ratio, 1.0, 0.05) << "voice " << s.voice << " frame " << s.frame;
+    }
+}
+
 // On uncorrelated material the old and new taps add in power: the voice's
 // power dips by (1 - c)^2 + c^2 with the raised-cosine weight c of the old
 // tap over the 12 ms after each splice, 0.5 at the midpoint.
@@ -364,7 +394,8 @@ TEST(Doubler, SpliceCrossfadeIsARaisedCosineOver12ms) {
         // the crossfade ends; keep the splices with no neighbour in reach.
         bool isolated = true;
         for (const Splice& t : log)
-            if (&t != &s && t.voice == s.voice && std::abs(t.frame - s.frame) < (before + after) * bin) isolated = false;
+            if (&t != &s && t.voice == s.voice && std::abs(t.frame - s.frame) < (before + after) * bin)
+                isolated = false;
         if (!isolated) continue;
         const sig::Buffer& o = s.voice == 0 ? out.l : out.r;
         const sig::Buffer& in = s.voice == 0 ? inL : inR;
@@ -393,7 +424,8 @@ TEST(Doubler, SpliceCrossfadeIsARaisedCosineOver12ms) {
             const double c = k < 0 || k >= L ? (k < 0 ? 1.0 : 0.0) : 0.5 + 0.5 * std::cos(kTwoPi / 2 * k / L);
             expected += (c * c + (1 - c) * (1 - c)) / bin;
         }
-        EXPECT_NEAR(power[static_cast<size_t>(b)] / used, expected, 0.08) << "bin starting at " << (b - before) * 2 << " ms";
+        EXPECT_NEAR(power[static_cast<size_t>(b)] / used, expected, 0.08)
+            << "bin starting at " << (b - before) * 2 << " ms";
     }
 }
 

@@ -126,7 +126,8 @@ TEST(LoFi, SilenceGivesSilenceExceptHissAndCrackle) {
                 EXPECT_LE(pk, 0.2);
                 break;
             }
-            default: EXPECT_EQ(pk, 0.0) << kStyleName[style];
+            default:
+                EXPECT_EQ(pk, 0.0) << kStyleName[style];
         }
     }
 }
@@ -285,8 +286,8 @@ TEST(LoFi, WobbleZeroAddsNoDelay) {
             auto m = fresh();
             const Stereo out = run(*m, ctl(style, 0.5f, wobble, 0.0f), in, in);
             const double w = kTwoPi * f0 / kFs;
-            const auto filters = response(m->lowCut[0], w) * response(m->toneLp[0].s1, w) *
-                                 response(m->toneLp[0].s2, w);
+            const auto filters =
+                response(m->lowCut[0], w) * response(m->toneLp[0].s1, w) * response(m->toneLp[0].s2, w);
             const auto ratio = phasor(out.l.data() + skip, n - skip, f0) / phasor(in.data() + skip, n - skip, f0);
             const double added = -std::arg(ratio / filters) / w;
             if (wobble == 0.0f) {
@@ -353,11 +354,14 @@ TEST(LoFi, LeavingCassetteDuringADropoutRestoresTheLevel) {
     const auto in = sig::sine(kFs, 1000.0f, block, 0.25f);
     // Run CASSETTE until a dropout has settled.
     int guard = 0;
-    while (!(m->dropTarget < 1.0f && m->dropGain < 0.36f) && ++guard < 20000) run(*m, ctl(kCassette, 0.5f, 0, 1), in, in);
+    while (!(m->dropTarget < 1.0f && m->dropGain < 0.36f) && ++guard < 20000)
+        run(*m, ctl(kCassette, 0.5f, 0, 1), in, in);
     ASSERT_LT(guard, 20000);
     const int n = frames(0.1);
-    const Stereo out = run(*m, ctl(kTape, 0.5f, 0, 1), sig::sine(kFs, 1000.0f, n, 0.25f), sig::sine(kFs, 1000.0f, n, 0.25f));
-    const Stereo ref = run(*fresh(), ctl(kTape, 0.5f, 0, 1), sig::sine(kFs, 1000.0f, n, 0.25f), sig::sine(kFs, 1000.0f, n, 0.25f));
+    const Stereo out =
+        run(*m, ctl(kTape, 0.5f, 0, 1), sig::sine(kFs, 1000.0f, n, 0.25f), sig::sine(kFs, 1000.0f, n, 0.25f));
+    const Stereo ref =
+        run(*fresh(), ctl(kTape, 0.5f, 0, 1), sig::sine(kFs, 1000.0f, n, 0.25f), sig::sine(kFs, 1000.0f, n, 0.25f));
     const int tail = frames(0.02);
     EXPECT_NEAR(meas::rms(out.l.data() + n - tail, tail) / meas::rms(ref.l.data() + n - tail, tail), 1.0, 0.01);
 }
