@@ -118,7 +118,7 @@ void LoFi::process(float* left, float* right, int n) {
     const float wowInc = kWowHz / fs, flutterInc = kFlutterHz / fs;
     const bool modulated = wowDepth > 0.0f || flutterDepth > 0.0f;
     const bool saturate = tapeDrive > kNoDrive;
-    const float driveOut = saturate ? kDriveOutGain / std::sqrt(tapeDrive) : 1.0f;
+    const float driveRoot = std::sqrt(tapeDrive);
     const bool quantise = bits < kNoQuantiseBits;
     const float q = std::exp2(bits - 1.0f);
     const bool holdEveryFrame = srStep >= 1.0f;
@@ -159,7 +159,7 @@ void LoFi::process(float* left, float* right, int n) {
             float x = io[ch][i];
             wowLine[ch].push(x);
             if (modulated) x = wowLine[ch].read(D);
-            if (saturate) x = driveOut * pade(x * tapeDrive);
+            if (saturate) x = kDriveOutGain * pade(x * tapeDrive) / driveRoot;
             if (quantise) {
                 if (take) {
                     x = std::round(x * q) / q;

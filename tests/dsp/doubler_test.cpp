@@ -495,3 +495,38 @@ TEST(Doubler, DryPathIsUntouched) {
         EXPECT_GT(wet, 0.05) << kStyleName[style] << ": the voices do arrive";
     }
 }
+
+// WIDTH 0 centres every voice in CLASSIC and THICK (both channels equal);
+// WIDE pans by its own table whatever WIDTH says.
+TEST(Doubler, WidthZeroCentresTheVoicesAndWideIgnoresWidth) {
+    const int n = frames(0.5);
+    const auto l = sig::whiteNoise(n, 31, 0.4f), r = sig::whiteNoise(n, 32, 0.4f);
+    for (int style : {kClassic, kThick}) {
+        const Stereo out = run(*fresh(), ctl(style, 0.5f, 0.5f, 0.0f), l, r);
+        double worst = 0;
+        for (int i = 0; i < n; ++i) {
+            const double wl = out.l[i] - l[i], wr = out.r[i] - r[i];
+            worst = std::max(worst, std::fabs(wl - wr));
+        }
+        EXPECT_LT(worst, 1e-6) << kStyleName[style];
+    }
+    const Stereo narrow = run(*fresh(), ctl(kWide, 0.5f, 0.5f, 0.0f), l, r);
+    const Stereo wide = run(*fresh(), ctl(kWide, 0.5f, 0.5f, 1.0f), l, r);
+    EXPECT_EQ(narrow.l, wide.l);
+    EXPECT_EQ(narrow.r, wide.r);
+}
+
+TEST(Doubler, AnEmptyBlockMovesNothing) {
+    auto m = fresh();
+    const auto in = sig::whiteNoise(4096, 41, 0.4f);
+    run(*m, ctl(kThick, 0.5f, 1.0f, 1.0f), in, in);
+    const Doubler before = *m;
+    float dummy = 0;
+    m->process(&dummy, &dummy, 0);
+    for (int v = 0; v < 4; ++v) {
+        EXPECT_EQ(m->voice[v].pos, before.voice[v].pos);
+        EXPECT_EQ(m->voice[v].fadeCount, before.voice[v].fadeCount);
+    }
+    EXPECT_EQ(m->inLine[0].write, before.inLine[0].write);
+    EXPECT_EQ(m->inLine[0].buffer, before.inLine[0].buffer);
+}
