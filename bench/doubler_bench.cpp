@@ -29,7 +29,7 @@ void BM_Doubler(benchmark::State& state) {
     const auto voice = sig::voice(bench::kRate, sig::melodyInKey(0, 0, 8, 5));
     std::vector<float> l(kBlock), r(kBlock);
     size_t pos = 0;
-    double worst = 0;
+    double worst = 0, worstSplice = 0;
     int64_t splices = 0;
     for (auto _ : state) {
         if (pos + kBlock > voice.size()) pos = 0;
@@ -41,8 +41,15 @@ void BM_Doubler(benchmark::State& state) {
         m.update(ctl);
         m.process(l.data(), r.data(), kBlock);
         const auto t1 = std::chrono::steady_clock::now();
-        worst = std::max(worst, std::chrono::duration<double, std::micro>(t1 - t0).count());
-        for (int v = 0; v < m.activeVoices; ++v) splices += m.voice[v].fadeCount > before[v];
+        const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
+        worst = std::max(worst, us);
+        bool spliced = false;
+        for (int v = 0; v < m.activeVoices; ++v) {
+            const bool s = m.voice[v].fadeCount > before[v];
+            spliced = spliced || s;
+            splices += s;
+        }
+        if (spliced) worstSplice = std::max(worstSplice, us);
         benchmark::DoNotOptimize(l.data());
         benchmark::DoNotOptimize(r.data());
         pos += kBlock;
@@ -51,6 +58,7 @@ void BM_Doubler(benchmark::State& state) {
     const double blockUs = 1e6 * kBlock / bench::kRate;
     state.counters["worst_block_us"] = worst;
     state.counters["worst_block_pct_rt"] = 100.0 * worst / blockUs;
+    state.counters["worst_splice_block_us"] = worstSplice;
     state.counters["splices"] = static_cast<double>(splices);
     state.SetLabel(std::string(info.styleName[style]) + (fullDetune ? " DETUNE 100" : " DETUNE default"));
 }
