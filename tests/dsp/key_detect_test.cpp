@@ -327,3 +327,45 @@ TEST(KeyDetect, ListeningAllocatesNothing) {
     EXPECT_EQ(scope.allocations(), 0u);
     EXPECT_GT(L.kd().progress.load(), 0.0f);
 }
+
+// The evidence does not depend on how the input is cut into feed calls:
+// blocks of 64, of 4096 and of random sizes gather identical statistics.
+TEST(KeyDetect, EvidenceIndependentOfBlockSizes) {
+    const float fs = 48000.0f;
+    const sig::Buffer voice = sungMelody(fs, 2, 0, 25, 2);
+    const sig::Buffer pad = sig::chordPad(fs, 2, 0, static_cast<int>(voice.size()));
+    auto gather = [&](int mode) {
+        auto kd = std::make_unique<KeyDetect>();
+        kd->init(fs);
+        uint32_t rng = 12345;
+        size_t pos = 0;
+        while (pos < voice.size()) {
+            int n = mode == 0 ? 64 : mode == 1 ? 4096 : 0;
+            if (mode == 2) {
+                rng = rng * 1664525u + 1013904223u;
+                n = 1 + static_cast<int>((rng >> 8) % 4096u);
+            }
+            // The second half comes with the side-chain; every cutting switches at the same sample.
+            const size_t half = voice.size() / 2;
+            n = std::min(n, static_cast<int>((pos < half ? half : voice.size()) - pos));
+            const bool sc = pos >= half;
+            kd->feed(voice.data() + pos, sc ? pad.data() + pos : nullptr, n);
+            pos += static_cast<size_t>(n);
+        }
+        return kd;
+    };
+    const auto a = gather(0), b = gather(1), c = gather(2);
+    EXPECT_GT(a->voicedCount, 500.0);
+    for (const auto* other : {b.get(), c.get()}) {
+        for (int j = 0; j < 12; ++j) {
+            EXPECT_EQ(other->chroma[j], a->chroma[j]) << j;
+            EXPECT_EQ(other->bassChroma[j], a->bassChroma[j]) << j;
+            EXPECT_EQ(other->vocalChroma[j], a->vocalChroma[j]) << j;
+            EXPECT_EQ(other->heldNotes[j], a->heldNotes[j]) << j;
+        }
+        EXPECT_EQ(other->voicedCount, a->voicedCount);
+        EXPECT_EQ(other->inTuneCount, a->inTuneCount);
+        EXPECT_EQ(other->key.load(), a->key.load());
+        EXPECT_EQ(other->scale.load(), a->scale.load());
+    }
+}
