@@ -369,3 +369,35 @@ TEST(KeyDetect, EvidenceIndependentOfBlockSizes) {
         EXPECT_EQ(other->scale.load(), a->scale.load());
     }
 }
+
+// Sung notes: each voiced estimate counts by pitch class, and a note held for
+// at least 36 estimates counts as phrase-final only when a pitchless
+// analysis ends it, not when the voice steps straight to the next note.
+TEST(KeyDetect, HeldNotesCountOnlyWhenThePhraseEnds) {
+    const float fs = 48000.0f;
+    struct Case {
+        std::vector<sig::Note> melody;
+        int heldA, heldBb; // expected phrase-final counts of A and B flat
+    };
+    const Case cases[] = {
+        {{{57, 0.5f}, {-1, 0.3f}}, 1, 0},
+        {{{57, 0.05f}, {-1, 0.3f}}, 0, 0},
+        {{{57, 0.5f}, {58, 0.5f}, {-1, 0.3f}}, 0, 1},
+        {{{57, 0.5f}, {-1, 0.3f}, {57, 0.5f}, {-1, 0.3f}}, 2, 0},
+    };
+    for (const Case& c : cases) {
+        sig::VoiceOptions opt;
+        opt.vibratoCents = 0.0f;
+        const sig::Buffer x = sig::voice(fs, c.melody, opt);
+        KeyDetect kd;
+        kd.init(fs);
+        kd.feed(x.data(), nullptr, static_cast<int>(x.size()));
+        double total = 0;
+        for (double h : kd.heldNotes) total += h;
+        EXPECT_EQ(kd.heldNotes[9], c.heldA) << c.melody.size();
+        EXPECT_EQ(kd.heldNotes[10], c.heldBb) << c.melody.size();
+        EXPECT_EQ(total, c.heldA + c.heldBb) << c.melody.size();
+        EXPECT_GT(kd.vocalChroma[9], 0.0);
+        EXPECT_GT(kd.inTuneCount, 0.75 * kd.voicedCount) << "a voice without vibrato sits on its notes";
+    }
+}
