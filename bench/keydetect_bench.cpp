@@ -16,8 +16,11 @@ namespace {
 
 constexpr int kBlock = 128;
 
+// range(0): side-chain on; range(1): time every block (the clocks add their
+// own cost to the mean, so the mean is read from the untimed run).
 void BM_KeyDetectListening(benchmark::State& state) {
     const bool withSidechain = state.range(0) != 0;
+    const bool timeBlocks = state.range(1) != 0;
     const sig::Buffer voice = sig::voice(bench::kRate, sig::melodyInKey(4, 1, 4, 3));
     const sig::Buffer pad = sig::chordPad(bench::kRate, 4, 1, static_cast<int>(voice.size()));
     auto kd = std::make_unique<fxp::KeyDetect>();
@@ -30,6 +33,12 @@ void BM_KeyDetectListening(benchmark::State& state) {
         if (pos + kBlock > voice.size()) pos = 0;
         // Keep it listening: a lock would stop the engine from feeding it.
         if (kd->state.load(std::memory_order_relaxed) == fxp::kLocked) kd->restart();
+        if (!timeBlocks) {
+            kd->feed(voice.data() + pos, withSidechain ? pad.data() + pos : nullptr, kBlock);
+            kd->seconds += kBlock / static_cast<double>(bench::kRate);
+            pos += kBlock;
+            continue;
+        }
         const int before = static_cast<int>(kd->ringWritten / 2048);
         const auto t0 = std::chrono::steady_clock::now();
         kd->feed(voice.data() + pos, withSidechain ? pad.data() + pos : nullptr, kBlock);
@@ -41,6 +50,7 @@ void BM_KeyDetectListening(benchmark::State& state) {
         pos += kBlock;
     }
     bench::reportPerFrame(state, kBlock);
+    if (!timeBlocks) return;
     const double blockSeconds = kBlock / static_cast<double>(bench::kRate);
     state.counters["worst_block_us"] = worst * 1e6;
     state.counters["worst_pct_of_block"] = 100.0 * worst / blockSeconds;
@@ -132,6 +142,6 @@ void BM_KeyDetectTable24(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_KeyDetectListening)->Arg(0)->Arg(1)->Iterations(60000);
+BENCHMARK(BM_KeyDetectListening)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(60000);
 BENCHMARK(BM_KeyDetectOneFrame);
 BENCHMARK(BM_KeyDetectTable24)->Iterations(1)->Unit(benchmark::kSecond);

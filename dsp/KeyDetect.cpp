@@ -163,14 +163,23 @@ void KeyDetect::doFFT() {
     float* x = reinterpret_cast<float*>(fftBuf.data());
     const float* w = reinterpret_cast<const float*>(twiddles.data());
     const int start = static_cast<int>(ringWritten & kRingMask);
-    for (int i = 0; i < kFftSize; ++i) {
-        const int j = bitReverse[static_cast<size_t>(i)];
-        x[2 * j] = fftRing[static_cast<size_t>((i + start) & kRingMask)] * hannWindow[static_cast<size_t>(i)];
+    // Windowed samples in bit-reversed order, with the first butterfly stage
+    // folded in: its twiddle is exactly 1 and the input is real, so each pair
+    // is a sum and a difference of the two samples that land in it.
+    for (int j = 0; j < kFftSize; j += 2) {
+        const int i0 = bitReverse[static_cast<size_t>(j)];
+        const int i1 = bitReverse[static_cast<size_t>(j + 1)];
+        const float u = fftRing[static_cast<size_t>((i0 + start) & kRingMask)] * hannWindow[static_cast<size_t>(i0)];
+        const float v = fftRing[static_cast<size_t>((i1 + start) & kRingMask)] * hannWindow[static_cast<size_t>(i1)];
+        x[2 * j] = u + v;
         x[2 * j + 1] = 0.0f;
+        x[2 * j + 2] = u - v;
+        x[2 * j + 3] = 0.0f;
     }
-    // Radix-2 decimation in time; real arithmetic spelled out so that no
-    // library complex multiply (with its NaN fix-up call) sits in the loop.
-    for (int L = 2; L <= kFftSize; L <<= 1) {
+    // Remaining radix-2 decimation-in-time stages; real arithmetic spelled
+    // out so that no library complex multiply (with its NaN fix-up call)
+    // sits in the loop.
+    for (int L = 4; L <= kFftSize; L <<= 1) {
         const int half = L / 2;
         const int step = kFftSize / L;
         for (int s = 0; s < kFftSize; s += L) {
