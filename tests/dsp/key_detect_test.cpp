@@ -8,6 +8,7 @@
 
 #include "AllocCounter.h"
 #include "Engine.h"
+#include "Spectrum.h"
 #include "TestSignals.h"
 
 using namespace fxp;
@@ -400,4 +401,32 @@ TEST(KeyDetect, HeldNotesCountOnlyWhenThePhraseEnds) {
         EXPECT_GT(kd.vocalChroma[9], 0.0);
         EXPECT_GT(kd.inTuneCount, 0.75 * kd.voicedCount) << "a voice without vibrato sits on its notes";
     }
+}
+
+// The frame's spectrum against an independent double-precision FFT of the
+// same windowed ring contents, newest 8192 samples oldest first; the ring is
+// read from a point that is not its start.
+TEST(KeyDetect, FrameSpectrumMatchesAReferenceFft) {
+    const float fs = 48000.0f;
+    const sig::Buffer pad = sig::chordPad(fs, 5, 0, static_cast<int>(1.2f * fs));
+    KeyDetect kd;
+    kd.init(fs);
+    kd.feed(pad.data(), nullptr, static_cast<int>(pad.size()));
+    ASSERT_NE(kd.ringWritten % KeyDetect::kFftSize, 0);
+    kd.analyseFrame();
+    const int N = KeyDetect::kFftSize;
+    std::vector<std::complex<double>> ref(static_cast<size_t>(N));
+    for (int i = 0; i < N; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / N);
+        ref[static_cast<size_t>(i)] = kd.fftRing[static_cast<size_t>((kd.ringWritten + i) % N)] * w;
+    }
+    meas::fft(ref);
+    double top = 0.0;
+    for (int k = 1; k < N / 2; ++k) top = std::max(top, std::abs(ref[static_cast<size_t>(k)]));
+    ASSERT_GT(top, 1.0);
+    double worst = 0.0;
+    for (int k = 1; k < N / 2; ++k)
+        worst = std::max(worst, std::fabs(kd.magnitude[static_cast<size_t>(k)] - std::abs(ref[static_cast<size_t>(k)])));
+    EXPECT_LT(worst, 1e-4 * top);
+    EXPECT_EQ(kd.magnitude[0], 0.0f);
 }
