@@ -430,3 +430,17 @@ TEST(KeyDetect, FrameSpectrumMatchesAReferenceFft) {
     EXPECT_LT(worst, 1e-4 * top);
     EXPECT_EQ(kd.magnitude[0], 0.0f);
 }
+
+// The spectrum path decimates by 4 at 44.1 kHz and by 9 at 96 kHz: the
+// side-chain pad locks on its key at either rate.
+TEST(KeyDetect, SideChainKeyAtOtherRates) {
+    for (float fs : {44100.0f, 96000.0f}) {
+        Listener L(fs, 256);
+        const sig::Buffer pad = sig::chordPad(fs, 10, 0, static_cast<int>(12.0f * fs));
+        ASSERT_TRUE(L.runUntilLocked({}, &pad)) << fs;
+        EXPECT_EQ(L.kd().decim, fs < 50000.0f ? 4 : 9);
+        EXPECT_EQ(L.kd().key.load(), 10) << fs;
+        EXPECT_EQ(L.kd().scale.load(), 0) << fs;
+        EXPECT_LT(L.kd().seconds, 11.0) << fs;
+    }
+}
