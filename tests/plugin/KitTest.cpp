@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <stdexcept>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "iplug/IByteChunk.h"
 #include "iplug/IPlugVST3.h"
 #include "iplug/IParam.h"
+#include "vst3/pluginfactory.h"
 
 namespace {
 
@@ -305,6 +307,25 @@ TEST(KitBase, IdleTimerRunsOnlyOnTheHostRunLoop) {
         plug->release();
         EXPECT_EQ(host.runLoop.timerCount(), 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+Steinberg::FUnknown* throwingCreate(void*) { throw std::runtime_error("construction failed"); }
+
+TEST(KitFactory, AFailedConstructionIsANullInstanceNotAnException) {
+    sb::PFactoryInfo fi{};
+    auto* f = new sb::CPluginFactory(fi);
+    sb::PClassInfo2 ci{};
+    const sb::FUID cid(1, 2, 3, 4);
+    cid.toTUID(ci.cid);
+    ASSERT_TRUE(f->registerClass(&ci, throwingCreate));
+    void* obj = reinterpret_cast<void*>(1);
+    EXPECT_NE(f->createInstance(cid.toTUID(), vst::IComponent::iid.toTUID(), &obj), sb::kResultOk);
+    EXPECT_EQ(obj, nullptr);
+    EXPECT_EQ(f->release(), 0u);
 }
 
 } // namespace
