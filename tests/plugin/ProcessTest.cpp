@@ -202,6 +202,32 @@ TEST(PluginProcess, LongHostBlockIsProcessedInPiecesOfThePreparedSize) {
     EXPECT_GT(tail, 0.01f);
 }
 
+TEST(PluginProcess, ProcessBlockSplitsALongBlockIntoEngineCallsOfTheScratchLength) {
+    // The base hands ProcessBlock at most the host's announced block, so call
+    // it directly: 10000 frames after a 4096 set-up against the three pieces.
+    auto render = [](const std::vector<int>& blocks) {
+        Rig r(true, 4096);
+        r.in.plug.setPlain(60, 2);
+        r.in.plug.setPlain(61, 10);
+        Zarvelo& z = r.in.z();
+        const auto l = noise(10000, 7), rr = noise(10000, 8);
+        std::vector<double> il(l.begin(), l.end()), ir(rr.begin(), rr.end()), zero(10000, 0.0);
+        std::vector<double> ol(10000, 9.0), orr(10000, 9.0);
+        int pos = 0;
+        for (int b : blocks) {
+            double* ins[4] = {il.data() + pos, ir.data() + pos, zero.data(), zero.data()};
+            double* outs[2] = {ol.data() + pos, orr.data() + pos};
+            z.ProcessBlock(ins, outs, b);
+            pos += b;
+        }
+        ol.insert(ol.end(), orr.begin(), orr.end());
+        return ol;
+    };
+    const auto whole = render({10000});
+    EXPECT_EQ(whole, render({4096, 4096, 1808}));
+    for (double v : whole) ASSERT_LT(std::fabs(v), 2.0);  // every sample written
+}
+
 TEST(PluginProcess, SixtyFourBitProcessingMatchesThirtyTwoBit) {
     const auto f32 = renderInBlocks(false, 512, {512, 512, 300, 512, 1});
     const auto f64 = renderInBlocks(false, 512, {512, 512, 300, 512, 1}, true);
