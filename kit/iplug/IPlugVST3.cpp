@@ -292,18 +292,25 @@ tresult IPlugVST3::setState(IBStream* state) {
 tresult IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                       int32 numOuts) {
     if (numIns < 0 || numOuts < 0 || (numIns > 0 && !inputs) || (numOuts > 0 && !outputs)) return kInvalidArgument;
+    if (numIns > getBusCount(kAudio, BusDirections::kInput) || numOuts > getBusCount(kAudio, BusDirections::kOutput))
+        return kResultFalse;
+    // Hosts name every bus, an absent one as empty, or only the leading
+    // buses: both mean the same layout.
+    auto fits = [](const SpeakerArrangement* given, int32 n, const std::vector<int>& wanted) {
+        const int32 buses = std::max(n, static_cast<int32>(wanted.size()));
+        for (int32 b = 0; b < buses; ++b) {
+            const SpeakerArrangement g = b < n ? given[b] : SpeakerArr::kEmpty;
+            const SpeakerArrangement w =
+                b < static_cast<int32>(wanted.size()) ? arrangementFor(wanted[static_cast<size_t>(b)]) : SpeakerArr::kEmpty;
+            if (g != w) return false;
+        }
+        return true;
+    };
     for (const IOConfig& c : mIOConfigs) {
-        if (static_cast<int32>(c.inputs.size()) != numIns || static_cast<int32>(c.outputs.size()) != numOuts) continue;
-        bool match = true;
-        for (int32 b = 0; b < numIns && match; ++b)
-            match = inputs[b] == arrangementFor(c.inputs[static_cast<size_t>(b)]);
-        for (int32 b = 0; b < numOuts && match; ++b)
-            match = outputs[b] == arrangementFor(c.outputs[static_cast<size_t>(b)]);
-        if (!match) continue;
+        if (!fits(inputs, numIns, c.inputs) || !fits(outputs, numOuts, c.outputs)) continue;
         // Buses the layout does not name keep their arrangement.
-        for (int32 b = 0; b < numIns; ++b) mInBusChannels[static_cast<size_t>(b)] = c.inputs[static_cast<size_t>(b)];
-        for (int32 b = 0; b < numOuts; ++b)
-            mOutBusChannels[static_cast<size_t>(b)] = c.outputs[static_cast<size_t>(b)];
+        for (size_t b = 0; b < c.inputs.size(); ++b) mInBusChannels[b] = c.inputs[b];
+        for (size_t b = 0; b < c.outputs.size(); ++b) mOutBusChannels[b] = c.outputs[b];
         return kResultTrue;
     }
     return kResultFalse;

@@ -56,9 +56,10 @@ TEST(PluginBuses, AcceptsExactlyTheDeclaredLayouts) {
         vst::SpeakerArrangement mainAfter;
     } cases[] = {
         {{M}, {S}, true, M},          {{S}, {S}, true, S},      {{S, S}, {S}, true, S},
+        {{M, 0}, {S}, true, M},       {{S, 0}, {S}, true, S},
         {{M, S}, {S}, false, S},      {{S, M}, {S}, false, S},  {{S}, {M}, false, S},
         {{C}, {S}, false, S},         {{S, S, S}, {S}, false, S}, {{}, {S}, false, S},
-        {{S}, {S, S}, false, S},
+        {{0, S}, {S}, false, S},      {{S}, {S, S}, false, S},  {{S}, {}, false, S},
     };
     for (const Case& k : cases) {
         // Start each case from stereo.
