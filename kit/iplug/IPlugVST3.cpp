@@ -14,7 +14,7 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-// Bounds the conversion buffers; longer host blocks are processed in pieces.
+// Bounds the conversion buffers; longer host blocks are processed in slices.
 constexpr int kMinCapacity = 64;
 constexpr int kMaxCapacity = 8192;
 // A state larger than this is not ours; reading stops there.
@@ -268,7 +268,7 @@ tresult IPlugVST3::getState(IBStream* state) {
 tresult IPlugVST3::setState(IBStream* state) {
     if (!state) return kInvalidArgument;
     try {
-        // Streams may hand the data over in short pieces; read until one
+        // Streams may hand the data over in short reads; read until one
         // returns nothing.
         IByteChunk chunk;
         uint8 buf[4096];
@@ -420,7 +420,7 @@ double** busChannels<double>(AudioBusBuffers& bus) {
 } // namespace
 
 template <class T>
-void IPlugVST3::processPieces(ProcessData& data, int nFrames) {
+void IPlugVST3::processSlices(ProcessData& data, int nFrames) {
     constexpr bool kDirect = std::is_same_v<T, double>;
     const size_t nIn = mInChannelBus.size(), nOut = mOutChannelBus.size();
     int offset = 0;
@@ -507,9 +507,9 @@ tresult IPlugVST3::process(ProcessData& data) {
         return kResultOk;
     }
     if (use64)
-        processPieces<double>(data, nFrames);
+        processSlices<double>(data, nFrames);
     else
-        processPieces<float>(data, nFrames);
+        processSlices<float>(data, nFrames);
     return kResultOk;
 }
 

@@ -191,12 +191,12 @@ std::vector<float> renderInBlocks(bool linked, int setupBlock, const std::vector
     return out;
 }
 
-TEST(PluginProcess, LongHostBlockIsProcessedInPiecesOfThePreparedSize) {
+TEST(PluginProcess, LongHostBlockIsProcessedInSlicesOfThePreparedSize) {
     // One block of 10000 frames after a set-up for 4096 must give what
     // blocks of 4096, 4096 and 1808 give, and fill all of both outputs.
     const auto whole = renderInBlocks(true, 4096, {10000});
-    const auto pieces = renderInBlocks(true, 4096, {4096, 4096, 1808});
-    EXPECT_EQ(whole, pieces);
+    const auto slices = renderInBlocks(true, 4096, {4096, 4096, 1808});
+    EXPECT_EQ(whole, slices);
     EXPECT_TRUE(allFinite(whole));
     float tail = 0;
     for (int i = 8192; i < 10000; ++i) tail = std::max({tail, std::fabs(whole[i]), std::fabs(whole[10000 + i])});
@@ -205,7 +205,7 @@ TEST(PluginProcess, LongHostBlockIsProcessedInPiecesOfThePreparedSize) {
 
 TEST(PluginProcess, ProcessBlockSplitsALongBlockIntoEngineCallsOfTheScratchLength) {
     // The base hands ProcessBlock at most the host's announced block, so call
-    // it directly: 10000 frames after a 4096 set-up against the three pieces.
+    // it directly: 10000 frames after a 4096 set-up against the three slices.
     auto render = [](const std::vector<int>& blocks) {
         Rig r(true, 4096);
         r.in.plug.setPlain(60, 2);
