@@ -176,6 +176,16 @@ TEST(KitAbi, InterfaceSlotsFollowTheBinaryInterface) {
     for (const Case& c : cases) EXPECT_EQ(c.slot, c.expect) << c.what;
 }
 
+TEST(KitAbi, PluginHooksKeepTheirSlotOrder) {
+    // After the two destructor slots: the hooks a plug-in class overrides.
+    using B = iplug::IPluginBase;
+    const long slots[] = {slotOf(&B::OnParentWindowResize), slotOf(&B::OnParamChangeUI),
+                          slotOf(&B::ConstrainEditorResize), slotOf(&B::SerializeState),
+                          slotOf(&B::UnserializeState),      slotOf(&B::OnIdle),
+                          slotOf(&B::ProcessBlock),          slotOf(&B::OnReset)};
+    for (long i = 0; i < 8; ++i) EXPECT_EQ(slots[i], i + 2);
+}
+
 TEST(KitAbi, InterfaceIdsAreStoredWordByWordMostSignificantByteFirst) {
     const unsigned char expect[16] = {0xE8, 0x31, 0xFF, 0x31, 0xF2, 0xD5, 0x43, 0x01,
                                       0x92, 0x8E, 0xBB, 0xEE, 0x25, 0x69, 0x78, 0x02};
