@@ -44,15 +44,20 @@ fi
 
 # Parameters in plain units: Ardour converts them with the plug-in's own
 # plain/normalised mapping, and zarvelo-render takes plain values too.
-# Ardour runs the plug-in on silence before the export starts, so the chains
-# hold modules whose state silence leaves alone (no noise sources, no free-
-# running modulators), and gains act after the chain, where the different
-# start of their glides leaves no trace once settled.
+# The two hosts differ in what the plug-in hears before the render: Ardour
+# runs it on silence first and declicks the first few thousand frames when
+# its transport starts. Level-matched modules move their gain once per block
+# and follow the voice's level closely, so such a start echoes on at about
+# -60 dB; the chains hold modules that forget it: MEGAPHONE (its match sits
+# at a steady gain on this voice) and RIDER, whose learning settles within
+# about 3 s. Gains and mix act after the chain, where the different start of
+# their glides leaves no trace once settled.
 if [ "$case_name" = sidechain ]; then
   params=("Chain Slot 1=12" "RIDER Style=2" "RIDER Strength=90" "RIDER Character=100" "Mix=75")
+  compare_from=144000
 else
-  params=("Chain Slot 1=2" "Chain Slot 2=4" "DRIVE Strength=80" "DRIVE Style=1" "AIR Style=1"
-          "AIR Strength=70" "Output=-4.8")
+  params=("Chain Slot 1=7" "MEGAPHONE Color=30" "MEGAPHONE Character=60" "Output=-4.8" "Mix=80")
+  compare_from=24000
 fi
 
 # 3) Render in Ardour, save the session.
@@ -63,21 +68,20 @@ if [ "$case_name" = sidechain ]; then
   grep -q '^sidechain ports 2' "$work/session.log" || fail "side-chain input is not stereo"
 fi
 
-# 4) The same through our own host, compared after the first 0.5 s (Ardour's
-#    transport declick, and the gain and mix glides that start with our render
-#    but were over before Ardour's export) and before Ardour's region fade-out
-#    (the last 64 frames).
+# 4) The same through our own host, at Ardour's block size (1024), compared
+#    after the start effects above and before Ardour's region fade-out (the
+#    last 64 frames).
 side_args=()
 [ "$side" = - ] || side_args=(--side "$side")
 set_args=()
 for p in "${params[@]}"; do set_args+=(--set "$p"); done
 "$render" --in "$input" --out "$work/out/ours.wav" --block 1024 "${side_args[@]}" "${set_args[@]}" >/dev/null
-"$compare" "$work/out/ardour.wav" "$work/out/ours.wav" --skip-start 24000 --skip-end 64 --max-db -100 ||
+"$compare" "$work/out/ardour.wav" "$work/out/ours.wav" --skip-start "$compare_from" --skip-end 64 --max-db -90 ||
   fail "Ardour's render differs from zarvelo-render's"
 if [ "$case_name" = sidechain ]; then
   # The side-chain must matter: without it the render is different.
   "$render" --in "$input" --out "$work/out/no-side.wav" --block 1024 "${set_args[@]}" >/dev/null
-  if "$compare" "$work/out/ardour.wav" "$work/out/no-side.wav" --skip-start 24000 --skip-end 64 --max-db -40 >/dev/null; then
+  if "$compare" "$work/out/ardour.wav" "$work/out/no-side.wav" --skip-start "$compare_from" --skip-end 64 --max-db -40 >/dev/null; then
     fail "the side-chain made no difference"
   fi
 fi

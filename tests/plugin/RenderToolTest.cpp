@@ -63,7 +63,7 @@ TEST_F(RenderTool, ListsTheHostParameters) {
 }
 
 TEST_F(RenderTool, StateFileRestoresTheSoundAndEveryValue) {
-    const ToolRun first = run("--demo-voice 0.5 --chain DRIVE,SPACE --set Input=-3 --set \"SPACE Style=HALL\" --set 45=61.75 --out " +
+    const ToolRun first = run("--demo-voice 0.5 --block 256 --chain DRIVE,SPACE --set Input=-3 --set \"SPACE Style=HALL\" --set 45=61.75 --out " +
                           file("a.wav") + " --state-out " + file("a.state"));
     ASSERT_EQ(first.status, 0) << first.out;
     EXPECT_EQ(std::filesystem::file_size(file("a.state")), 624u);
@@ -74,8 +74,9 @@ TEST_F(RenderTool, StateFileRestoresTheSoundAndEveryValue) {
                              "49\tSPACE Style\t2\tHALL\n", "45\tSPACE Color\t61.75\t61.8\n"})
         EXPECT_NE(dump.out.find(line), std::string::npos) << line;
 
-    // The same state, other block size and sample size: the same sound.
-    const ToolRun again = run("--demo-voice 0.5 --state-in " + file("a.state") + " --64 --block 64 --out " + file("b.wav"));
+    // The same state, processed in 64-bit: the same sound. (The block size
+    // stays: level matching and module settings move once per block.)
+    const ToolRun again = run("--demo-voice 0.5 --state-in " + file("a.state") + " --64 --block 256 --out " + file("b.wav"));
     ASSERT_EQ(again.status, 0) << again.out;
     const auto a = wavSamples(file("a.wav")), b = wavSamples(file("b.wav"));
     ASSERT_EQ(a.size(), 2u * 24000u);

@@ -24,4 +24,6 @@ for r in s:get_routes():iter() do
   end
 end
 for p in s:unknown_processors():iter() do print("UNKNOWN", p) end
+s = nil
+collectgarbage()
 close_session()

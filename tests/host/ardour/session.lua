@@ -32,17 +32,36 @@ end
 local tracks = { newTrack("In") }
 if withSidechain then tracks[2] = newTrack("Side") end
 for _, t in ipairs(tracks) do t:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup) end
+-- On a loaded machine the transport can take a while to start and stop:
+-- wait for it rather than for a fixed time.
+local function waitFor(cond, seconds)
+  for _ = 1, seconds * 10 do
+    if cond() then return true end
+    ARDOUR.LuaAPI.usleep(100000)
+  end
+  return cond()
+end
 s:maybe_enable_record(false)
 s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+assert(waitFor(function() return s:transport_rolling() end, 20), "transport did not start")
 sleep(1)
 s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
-sleep(1)
+assert(waitFor(function() return not s:transport_rolling() end, 20), "transport did not stop")
+waitFor(function()
+  for _, t in ipairs(tracks) do if t:playlist():n_regions() ~= 1 then return false end end
+  return true
+end, 20)
 s:disable_record(false, false)
 for _, t in ipairs(tracks) do
   t:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
   assert(t:playlist():n_regions() == 1, "placeholder take was not recorded on " .. t:name())
 end
 s:save_state("", false, false, false, false, false)
+-- Lua must drop its references to the session's objects before the session
+-- goes: a track collected after close_session is a use-after-free in Ardour.
+tracks = nil
+s = nil
+collectgarbage()
 close_session()
 
 -- 2) the takes become the input files (48 kHz 32-bit float, one mono file per channel)
@@ -115,4 +134,6 @@ assert(ex:run_export(), "export failed")
 print("wrote", odir .. "/" .. oname .. ".wav")
 s:save_state("", false, false, false, false, false)
 print("saved", xmlf)
+t, proc, plug, byname, ex, s = nil, nil, nil, nil, nil, nil
+collectgarbage()
 close_session()
