@@ -60,9 +60,20 @@ else
   compare_from=24000
 fi
 
-# 3) Render in Ardour, save the session.
-timeout 300 stdbuf -oL ardour7-lua "$here/ardour/session.lua" "$work/sess" Zarvelo "$input" "$work/out/ardour.wav" \
-  "$side" "${params[@]}" >"$work/session.log" 2>&1 || { cat "$work/session.log"; fail "Ardour session failed"; }
+# 3) Render in Ardour, save the session. Ardour 7's headless runner now and
+#    then corrupts its own heap while exporting with a side-chain connected
+#    (seen in its export profile code, never with the plug-in under valgrind),
+#    so a run that dies of a signal is tried again, up to three times; a
+#    failed assertion in the script is not.
+for attempt in 1 2 3; do
+  rm -rf "$work/sess"
+  rc=0
+  timeout 300 stdbuf -oL ardour7-lua "$here/ardour/session.lua" "$work/sess" Zarvelo "$input" "$work/out/ardour.wav" \
+    "$side" "${params[@]}" >"$work/session.log" 2>&1 || rc=$?
+  [ $rc -gt 128 ] && [ $rc -ne 124 ] || break
+  echo "Ardour died of signal $((rc - 128)) (attempt $attempt)"
+done
+[ $rc -eq 0 ] || { cat "$work/session.log"; fail "Ardour session failed (exit $rc)"; }
 grep -q '^wrote ' "$work/session.log" || { cat "$work/session.log"; fail "Ardour did not export"; }
 if [ "$case_name" = sidechain ]; then
   grep -q '^sidechain ports 2' "$work/session.log" || fail "side-chain input is not stereo"

@@ -4,6 +4,7 @@
 -- usage: ardour7-lua readback.lua SESSION_DIR
 local sdir = arg[1]
 local sname = sdir:match("([^/]+)/*$")
+collectgarbage("stop") -- see session.lua
 AudioEngine:set_backend("None (Dummy)", "", "")
 local s = load_session(sdir, sname)
 assert(s, "load_session failed")
@@ -24,6 +25,6 @@ for r in s:get_routes():iter() do
   end
 end
 for p in s:unknown_processors():iter() do print("UNKNOWN", p) end
-s = nil
-collectgarbage()
-close_session()
+
+io.stdout:flush()
+os.exit(0, false) -- see session.lua

@@ -17,6 +17,11 @@ local TICKS_PER_SECOND = 282240000 -- Ardour 7's superclock
 local ptype = ARDOUR.PluginType[os.getenv("PLUGIN_TYPE") or "VST3"]
 local withSidechain = scwav ~= "-"
 
+-- Ardour's Lua bindings let the collector free session objects (export
+-- channels, tracks) at moments Ardour does not expect; collect only where the
+-- script says so, and leave the final teardown to the session runner.
+collectgarbage("stop")
+
 local function sh(cmd) assert(os.execute(cmd), "command failed: " .. cmd) end
 local function readcmd(cmd) local f = io.popen(cmd); local r = f:read("*a"); f:close(); return r end
 local function q(s) return "'" .. s:gsub("'", "'\\''") .. "'" end
@@ -134,6 +139,9 @@ assert(ex:run_export(), "export failed")
 print("wrote", odir .. "/" .. oname .. ".wav")
 s:save_state("", false, false, false, false, false)
 print("saved", xmlf)
-t, proc, plug, byname, ex, s = nil, nil, nil, nil, nil, nil
-collectgarbage()
-close_session()
+
+-- Everything is written: leave without tearing the session down from Lua.
+-- Ardour 7 can free its export channels twice when the script's state is
+-- closed after an export, which would turn a finished run into a crash.
+io.stdout:flush()
+os.exit(0, false)
