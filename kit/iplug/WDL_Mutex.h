@@ -1,0 +1,29 @@
+// A recursive mutex and its scoped lock, for the few main-thread places that
+// need one (never the audio thread).
+#pragma once
+
+#include <mutex>
+
+class WDL_Mutex {
+public:
+    void Enter() { mMutex.lock(); }
+    void Leave() { mMutex.unlock(); }
+
+private:
+    std::recursive_mutex mMutex;
+};
+
+class WDL_MutexLock {
+public:
+    explicit WDL_MutexLock(WDL_Mutex* m) : mMutex(m) {
+        if (mMutex) mMutex->Enter();
+    }
+    ~WDL_MutexLock() {
+        if (mMutex) mMutex->Leave();
+    }
+    WDL_MutexLock(const WDL_MutexLock&) = delete;
+    WDL_MutexLock& operator=(const WDL_MutexLock&) = delete;
+
+private:
+    WDL_Mutex* mMutex;
+};
