@@ -13,7 +13,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +73,21 @@ const char* ParseNumber(const char* p, const char* end, T& out) {
     return r.ptr;
 }
 
+// strcasecmp folds by the process locale, which in a single-byte locale
+// folds letters beyond ASCII too; only A..Z and a..z are equal here.
+int CompareAsciiNoCase(std::string_view a, std::string_view b) {
+    auto lower = [](char c) -> unsigned char {
+        const auto u = static_cast<unsigned char>(c);
+        return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+    };
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char x = lower(a[i]), y = lower(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 std::string Base() {
     const char* home = std::getenv("HOME");
     return (home != nullptr && home[0] != '\0') ? std::string(home) : std::string(".");
@@ -107,7 +121,7 @@ std::vector<std::string> ListPresetNames(const std::string& folder) {
     // Names equal but for case fall back to byte order, so the menu never
     // reorders itself between two listings.
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const int c = ::strcasecmp(a.c_str(), b.c_str());
+        const int c = CompareAsciiNoCase(a, b);
         return c != 0 ? c < 0 : a < b;
     });
     return names;

@@ -3,6 +3,7 @@
 // order, and whether an open editor is refreshed.
 #pragma once
 
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct ChainCase {
     std::vector<std::pair<int, double>> writes;
     bool refresh;
 };
+
+inline void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.what; }
 
 using namespace fxp;
 // Slot value of a module.

@@ -37,6 +37,8 @@ struct PresetCase {
     std::vector<std::pair<int, double>> set;
 };
 
+void PrintTo(const PresetCase& c, std::ostream* os) { *os << "preset " << c.index; }
+
 class FactoryPresetLoad : public ::testing::TestWithParam<PresetCase> {};
 
 TEST_P(FactoryPresetLoad, WritesDefaultsThenEntriesThenMaster) {

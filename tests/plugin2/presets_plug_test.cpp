@@ -44,6 +44,8 @@ struct FactoryCase {
     int focus; // focusedModule after loading, from 4
 };
 
+void PrintTo(const FactoryCase& c, std::ostream* os) { *os << "preset " << c.index; }
+
 class FactoryPreset : public PlugTest, public ::testing::WithParamInterface<FactoryCase> {};
 
 TEST_P(FactoryPreset, LoadsTheRecordAsGesturesAndLeavesTheKeyAlone) {
