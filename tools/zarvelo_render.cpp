@@ -135,7 +135,7 @@ void listParams(zvhost::Plugin& p, bool values) {
     for (const zvhost::ParamDesc& d : p.params()) {
         const double def = p.controller->normalizedParamToPlain(d.id, d.defaultNormalized);
         if (values)
-            std::printf("%u\t%s\t%.17g\t%s\n", d.id, d.title.c_str(), p.getPlain(d.id), p.display(d.id).c_str());
+            std::printf("%u\t%s\t%.10g\t%s\n", d.id, d.title.c_str(), p.getPlain(d.id), p.display(d.id).c_str());
         else
             std::printf("%u\t%s\tunits=\"%s\"\tsteps=%d\tdefault=%g%s\n", d.id, d.title.c_str(), d.units.c_str(),
                         d.stepCount, def, (d.flags & vst::ParameterInfo::kIsBypass) ? "\tbypass" : "");
@@ -284,8 +284,12 @@ int main(int argc, char** argv) {
         in.rate = rate > 0 ? rate : 48000;
         sig::VoiceOptions vo;
         vo.seed = 3;
-        in.ch.push_back(sig::voice(static_cast<float>(in.rate), sig::melodyInKey(9, 1, 64, 11), vo));
-        in.ch[0].resize(static_cast<size_t>(demoSeconds * in.rate), 0.0f);
+        const size_t want = static_cast<size_t>(demoSeconds * in.rate);
+        std::vector<float> voice;
+        for (int phrases = 1; voice.size() < want && phrases <= 1024; phrases *= 2)
+            voice = sig::voice(static_cast<float>(in.rate), sig::melodyInKey(9, 1, phrases, 11), vo);
+        voice.resize(want, 0.0f);
+        in.ch.push_back(std::move(voice));
     }
     if (!sidePath.empty() && !readWav(sidePath, side, error)) {
         std::fprintf(stderr, "zarvelo-render: %s\n", error.c_str());
@@ -296,8 +300,10 @@ int main(int argc, char** argv) {
     const size_t frames = in.frames();
     std::vector<float> outL(frames), outR(frames);
     if (frames > 0) {
-        const int mainCh = static_cast<int>(in.ch.size());
         const bool useSide = !side.ch.empty();
+        // The side-chain layout has a stereo main input: a mono file then
+        // feeds both of its channels, as a DAW routes a mono track.
+        const int mainCh = useSide ? 2 : static_cast<int>(in.ch.size());
         if (!plug.configure(mainCh, useSide, rate, block, use64) || !plug.start()) {
             std::fprintf(stderr, "zarvelo-render: the plug-in refused the processing set-up\n");
             return 1;

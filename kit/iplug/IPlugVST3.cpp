@@ -14,7 +14,7 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-// Bounds the conversion buffers; longer host blocks are processed in pieces.
+// Bounds the conversion buffers; longer host blocks are processed in slices.
 constexpr int kMinCapacity = 64;
 constexpr int kMaxCapacity = 8192;
 // A state larger than this is not ours; reading stops there.
@@ -268,7 +268,7 @@ tresult IPlugVST3::getState(IBStream* state) {
 tresult IPlugVST3::setState(IBStream* state) {
     if (!state) return kInvalidArgument;
     try {
-        // Streams may hand the data over in short pieces; read until one
+        // Streams may hand the data over in short reads; read until one
         // returns nothing.
         IByteChunk chunk;
         uint8 buf[4096];
@@ -292,18 +292,25 @@ tresult IPlugVST3::setState(IBStream* state) {
 tresult IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                       int32 numOuts) {
     if (numIns < 0 || numOuts < 0 || (numIns > 0 && !inputs) || (numOuts > 0 && !outputs)) return kInvalidArgument;
+    if (numIns > getBusCount(kAudio, BusDirections::kInput) || numOuts > getBusCount(kAudio, BusDirections::kOutput))
+        return kResultFalse;
+    // Hosts name every bus, an absent one as empty, or only the leading
+    // buses: both mean the same layout.
+    auto fits = [](const SpeakerArrangement* given, int32 n, const std::vector<int>& wanted) {
+        const int32 buses = std::max(n, static_cast<int32>(wanted.size()));
+        for (int32 b = 0; b < buses; ++b) {
+            const SpeakerArrangement g = b < n ? given[b] : SpeakerArr::kEmpty;
+            const SpeakerArrangement w =
+                b < static_cast<int32>(wanted.size()) ? arrangementFor(wanted[static_cast<size_t>(b)]) : SpeakerArr::kEmpty;
+            if (g != w) return false;
+        }
+        return true;
+    };
     for (const IOConfig& c : mIOConfigs) {
-        if (static_cast<int32>(c.inputs.size()) != numIns || static_cast<int32>(c.outputs.size()) != numOuts) continue;
-        bool match = true;
-        for (int32 b = 0; b < numIns && match; ++b)
-            match = inputs[b] == arrangementFor(c.inputs[static_cast<size_t>(b)]);
-        for (int32 b = 0; b < numOuts && match; ++b)
-            match = outputs[b] == arrangementFor(c.outputs[static_cast<size_t>(b)]);
-        if (!match) continue;
+        if (!fits(inputs, numIns, c.inputs) || !fits(outputs, numOuts, c.outputs)) continue;
         // Buses the layout does not name keep their arrangement.
-        for (int32 b = 0; b < numIns; ++b) mInBusChannels[static_cast<size_t>(b)] = c.inputs[static_cast<size_t>(b)];
-        for (int32 b = 0; b < numOuts; ++b)
-            mOutBusChannels[static_cast<size_t>(b)] = c.outputs[static_cast<size_t>(b)];
+        for (size_t b = 0; b < c.inputs.size(); ++b) mInBusChannels[b] = c.inputs[b];
+        for (size_t b = 0; b < c.outputs.size(); ++b) mOutBusChannels[b] = c.outputs[b];
         return kResultTrue;
     }
     return kResultFalse;
@@ -413,7 +420,7 @@ double** busChannels<double>(AudioBusBuffers& bus) {
 } // namespace
 
 template <class T>
-void IPlugVST3::processPieces(ProcessData& data, int nFrames) {
+void IPlugVST3::processSlices(ProcessData& data, int nFrames) {
     constexpr bool kDirect = std::is_same_v<T, double>;
     const size_t nIn = mInChannelBus.size(), nOut = mOutChannelBus.size();
     int offset = 0;
@@ -500,9 +507,9 @@ tresult IPlugVST3::process(ProcessData& data) {
         return kResultOk;
     }
     if (use64)
-        processPieces<double>(data, nFrames);
+        processSlices<double>(data, nFrames);
     else
-        processPieces<float>(data, nFrames);
+        processSlices<float>(data, nFrames);
     return kResultOk;
 }
 

@@ -151,7 +151,7 @@ private:
     void readProcessContext(const Steinberg::Vst::ProcessContext* ctx);
     void updateConnections(const Steinberg::Vst::ProcessData& data);
     template <class T>
-    void processPieces(Steinberg::Vst::ProcessData& data, int nFrames);
+    void processSlices(Steinberg::Vst::ProcessData& data, int nFrames);
     template <class T>
     void passThrough(Steinberg::Vst::ProcessData& data, int nFrames);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <stdexcept>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "iplug/IByteChunk.h"
 #include "iplug/IPlugVST3.h"
 #include "iplug/IParam.h"
+#include "vst3/pluginfactory.h"
 
 namespace {
 
@@ -174,6 +176,16 @@ TEST(KitAbi, InterfaceSlotsFollowTheBinaryInterface) {
     for (const Case& c : cases) EXPECT_EQ(c.slot, c.expect) << c.what;
 }
 
+TEST(KitAbi, PluginHooksKeepTheirSlotOrder) {
+    // After the two destructor slots: the hooks a plug-in class overrides.
+    using B = iplug::IPluginBase;
+    const long slots[] = {slotOf(&B::OnParentWindowResize), slotOf(&B::OnParamChangeUI),
+                          slotOf(&B::ConstrainEditorResize), slotOf(&B::SerializeState),
+                          slotOf(&B::UnserializeState),      slotOf(&B::OnIdle),
+                          slotOf(&B::ProcessBlock),          slotOf(&B::OnReset)};
+    for (long i = 0; i < 8; ++i) EXPECT_EQ(slots[i], i + 2);
+}
+
 TEST(KitAbi, InterfaceIdsAreStoredWordByWordMostSignificantByteFirst) {
     const unsigned char expect[16] = {0xE8, 0x31, 0xFF, 0x31, 0xF2, 0xD5, 0x43, 0x01,
                                       0x92, 0x8E, 0xBB, 0xEE, 0x25, 0x69, 0x78, 0x02};
@@ -305,6 +317,25 @@ TEST(KitBase, IdleTimerRunsOnlyOnTheHostRunLoop) {
         plug->release();
         EXPECT_EQ(host.runLoop.timerCount(), 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+Steinberg::FUnknown* throwingCreate(void*) { throw std::runtime_error("construction failed"); }
+
+TEST(KitFactory, AFailedConstructionIsANullInstanceNotAnException) {
+    sb::PFactoryInfo fi{};
+    auto* f = new sb::CPluginFactory(fi);
+    sb::PClassInfo2 ci{};
+    const sb::FUID cid(1, 2, 3, 4);
+    cid.toTUID(ci.cid);
+    ASSERT_TRUE(f->registerClass(&ci, throwingCreate));
+    void* obj = reinterpret_cast<void*>(1);
+    EXPECT_NE(f->createInstance(cid.toTUID(), vst::IComponent::iid.toTUID(), &obj), sb::kResultOk);
+    EXPECT_EQ(obj, nullptr);
+    EXPECT_EQ(f->release(), 0u);
 }
 
 } // namespace

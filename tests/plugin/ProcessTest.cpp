@@ -56,9 +56,10 @@ TEST(PluginBuses, AcceptsExactlyTheDeclaredLayouts) {
         vst::SpeakerArrangement mainAfter;
     } cases[] = {
         {{M}, {S}, true, M},          {{S}, {S}, true, S},      {{S, S}, {S}, true, S},
+        {{M, 0}, {S}, true, M},       {{S, 0}, {S}, true, S},
         {{M, S}, {S}, false, S},      {{S, M}, {S}, false, S},  {{S}, {M}, false, S},
         {{C}, {S}, false, S},         {{S, S, S}, {S}, false, S}, {{}, {S}, false, S},
-        {{S}, {S, S}, false, S},
+        {{0, S}, {S}, false, S},      {{S}, {S, S}, false, S},  {{S}, {}, false, S},
     };
     for (const Case& k : cases) {
         // Start each case from stereo.
@@ -190,16 +191,42 @@ std::vector<float> renderInBlocks(bool linked, int setupBlock, const std::vector
     return out;
 }
 
-TEST(PluginProcess, LongHostBlockIsProcessedInPiecesOfThePreparedSize) {
+TEST(PluginProcess, LongHostBlockIsProcessedInSlicesOfThePreparedSize) {
     // One block of 10000 frames after a set-up for 4096 must give what
     // blocks of 4096, 4096 and 1808 give, and fill all of both outputs.
     const auto whole = renderInBlocks(true, 4096, {10000});
-    const auto pieces = renderInBlocks(true, 4096, {4096, 4096, 1808});
-    EXPECT_EQ(whole, pieces);
+    const auto slices = renderInBlocks(true, 4096, {4096, 4096, 1808});
+    EXPECT_EQ(whole, slices);
     EXPECT_TRUE(allFinite(whole));
     float tail = 0;
     for (int i = 8192; i < 10000; ++i) tail = std::max({tail, std::fabs(whole[i]), std::fabs(whole[10000 + i])});
     EXPECT_GT(tail, 0.01f);
+}
+
+TEST(PluginProcess, ProcessBlockSplitsALongBlockIntoEngineCallsOfTheScratchLength) {
+    // The base hands ProcessBlock at most the host's announced block, so call
+    // it directly: 10000 frames after a 4096 set-up against the three slices.
+    auto render = [](const std::vector<int>& blocks) {
+        Rig r(true, 4096);
+        r.in.plug.setPlain(60, 2);
+        r.in.plug.setPlain(61, 10);
+        Zarvelo& z = r.in.z();
+        const auto l = noise(10000, 7), rr = noise(10000, 8);
+        std::vector<double> il(l.begin(), l.end()), ir(rr.begin(), rr.end()), zero(10000, 0.0);
+        std::vector<double> ol(10000, 9.0), orr(10000, 9.0);
+        int pos = 0;
+        for (int b : blocks) {
+            double* ins[4] = {il.data() + pos, ir.data() + pos, zero.data(), zero.data()};
+            double* outs[2] = {ol.data() + pos, orr.data() + pos};
+            z.ProcessBlock(ins, outs, b);
+            pos += b;
+        }
+        ol.insert(ol.end(), orr.begin(), orr.end());
+        return ol;
+    };
+    const auto whole = render({10000});
+    EXPECT_EQ(whole, render({4096, 4096, 1808}));
+    for (double v : whole) ASSERT_LT(std::fabs(v), 2.0);  // every sample written
 }
 
 TEST(PluginProcess, SixtyFourBitProcessingMatchesThirtyTwoBit) {

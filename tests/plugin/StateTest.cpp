@@ -1,5 +1,5 @@
 // The state chunk: its sizes and positions, damaged chunks, streams that
-// hand the data over in short pieces, and an exact round trip.
+// hand the data over in short reads, and an exact round trip.
 #include <cstring>
 #include <limits>
 

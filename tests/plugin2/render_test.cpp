@@ -78,7 +78,7 @@ TEST_F(RenderTool, FactoryPresetByNameMatchesTheEditorsLoad) {
         ASSERT_GE(v.size(), size_t(kNumParams));
         plug->LoadFactoryPreset(0);
         plug->LoadFactoryPreset(index);
-        for (int i = 0; i < kNumParams; ++i) EXPECT_NEAR(v.at(i), Value(i), 1e-9) << "preset " << index << " parameter " << i;
+        for (int i = 0; i < kNumParams; ++i) EXPECT_NEAR(v.at(i), Value(i), 1e-6) << "preset " << index << " parameter " << i;
     }
     EXPECT_EQ(Render("--preset \"No Such Preset\" --dump-params").status, 2);
 }
@@ -93,7 +93,7 @@ TEST_F(RenderTool, PresetFileIsReadAsTheEditorReadsIt) {
     ASSERT_TRUE(plug->LoadUserPreset("Hand"));
     for (int i = 0; i < kNumParams; ++i) {
         if (i != kSoloEffect) {
-            EXPECT_NEAR(v.at(i), Value(i), 1e-9) << i;
+            EXPECT_NEAR(v.at(i), Value(i), 1e-6) << i;
         }
     }
     EXPECT_EQ(v.at(kSoloEffect), 3) << "--set comes after the preset";

@@ -1,5 +1,5 @@
 // Fuzzes the state reader with arbitrary bytes, both directly and through the
-// host's setState with a stream that hands the bytes over in short pieces.
+// host's setState with a stream that hands the bytes over in short reads.
 // Whatever the bytes, reading must stay inside the chunk, return -1 or a
 // position within it, and leave every member and parameter in range.
 #include <cmath>
