@@ -11,7 +11,9 @@ class ChainModel : public PlugTest, public ::testing::WithParamInterface<ChainCa
 
 TEST_P(ChainModel, WritesTheSlotsAsHostGesturesAndRefreshesTheEditor) {
     const ChainCase& c = GetParam();
-    for (size_t i = 0; i < kNumChainSlots; ++i) plug->GetParam(kChainSlot1 + int(i))->Set(i < c.before.size() ? c.before[i] : 0);
+    for (size_t i = 0; i < kNumChainSlots; ++i) {
+        plug->GetParam(kChainSlot1 + int(i))->Set(i < c.before.size() ? c.before[i] : 0);
+    }
     plug->GetParam(kSoloEffect)->Set(c.soloBefore);
     OpenEditor();
     switch (c.op) {
@@ -81,7 +83,8 @@ TEST_F(PlugTest, SetParamFromUISendsWithoutTheSetStep) {
         int index;
         double value, stored;
     };
-    for (const Case& c : {Case{9, 2.5, 3}, Case{9, 7.2, 4}, Case{68, 30, 24}, Case{68, -30, -24}, Case{0, 33.33, 33.33}}) {
+    const Case cases[] = {{9, 2.5, 3}, {9, 7.2, 4}, {68, 30, 24}, {68, -30, -24}, {0, 33.33, 33.33}};
+    for (const Case& c : cases) {
         handler.events.clear();
         plug->SetParamFromUI(c.index, c.value);
         EXPECT_DOUBLE_EQ(Value(c.index), c.stored) << c.index << " " << c.value;

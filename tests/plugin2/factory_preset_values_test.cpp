@@ -90,7 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PresetCase{0, {}, {}},
         // Table order, although DRIVE ranks before PHONE.
-        PresetCase{3, {kPhone, kDrive}, {{0, 60}, {1, 70}, {2, 55}, {4, 2}, {5, 55}, {6, 30}, {7, 20}, {8, 50}, {9, 2}}},
+        PresetCase{3,
+                   {kPhone, kDrive},
+                   {{0, 60}, {1, 70}, {2, 55}, {4, 2}, {5, 55}, {6, 30}, {7, 20}, {8, 50}, {9, 2}}},
         PresetCase{37,
                    {kRider, kClarity, kDoubler, kAir, kSpace},
                    {{56, 45}, {50, 50}, {51, 45}, {41, 20}, {42, 90}, {43, 60}, {16, 45}, {17, 30},

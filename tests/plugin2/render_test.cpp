@@ -78,7 +78,9 @@ TEST_F(RenderTool, FactoryPresetByNameMatchesTheEditorsLoad) {
         ASSERT_GE(v.size(), size_t(kNumParams));
         plug->LoadFactoryPreset(0);
         plug->LoadFactoryPreset(index);
-        for (int i = 0; i < kNumParams; ++i) EXPECT_NEAR(v.at(i), Value(i), 1e-6) << "preset " << index << " parameter " << i;
+        for (int i = 0; i < kNumParams; ++i) {
+            EXPECT_NEAR(v.at(i), Value(i), 1e-6) << "preset " << index << " parameter " << i;
+        }
     }
     EXPECT_EQ(Render("--preset \"No Such Preset\" --dump-params").status, 2);
 }
