@@ -45,32 +45,25 @@ const char* SkipSpace(const char* p, const char* end) {
     return p;
 }
 
-// A scanf-style number: white space, an optional sign, then the digits that
-// from_chars accepts. Returns nullptr when no number starts here.
+// A scanf-style number: white space, an optional sign, then what from_chars
+// accepts (which takes a '-' itself, but not a '+'). Returns nullptr when no
+// number starts here.
 template <typename T>
 const char* ParseNumber(const char* p, const char* end, T& out) {
     p = SkipSpace(p, end);
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
+    if (p < end && *p == '+') {
         ++p;
-        // A second sign is not a number.
-        if (p < end && (*p == '+' || *p == '-')) {
+        if (p < end && *p == '-') {
             return nullptr;
         }
     }
-    T value{};
     std::from_chars_result r;
     if constexpr (std::is_floating_point_v<T>) {
-        r = std::from_chars(p, end, value, std::chars_format::general);
+        r = std::from_chars(p, end, out, std::chars_format::general);
     } else {
-        r = std::from_chars(p, end, value);
+        r = std::from_chars(p, end, out);
     }
-    if (r.ec != std::errc()) {
-        return nullptr;
-    }
-    out = negative ? -value : value;
-    return r.ptr;
+    return r.ec == std::errc() ? r.ptr : nullptr;
 }
 
 // strcasecmp folds by the process locale, which in a single-byte locale

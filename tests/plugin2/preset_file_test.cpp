@@ -109,6 +109,8 @@ TEST(PresetText, ReadingRules) {
         {"duplicate index, later wins", kHeader + "70 10\n70 20\n", true, {{70, 10}, {70, 20}, {74, 0}}},
         {"any white space between numbers", kHeader + "  5\t\t40.5 \n\n\n6\n7\n", true, {{5, 40.5}, {6, 7}, {74, 0}}},
         {"signs and exponents", kHeader + "+7 -1.5e1\n8 +2E1\n", true, {{7, 0}, {8, 20}, {74, 0}}},
+        {"two signs end the reading", kHeader + "1 20\n2 +-5\n--3 30\n", true, {{1, 20}, {74, 0}}},
+        {"smallest int is skipped", kHeader + "-2147483648 5\n3 30\n", true, {{3, 30}, {74, 0}}},
         {"not a number ends the reading", kHeader + "1 20\n2 nan\n3 30\n", true, {{1, 20}, {74, 0}}},
         {"infinity ends the reading", kHeader + "1 20\n2 inf\n3 30\n", true, {{1, 20}, {74, 0}}},
         {"overflowing value ends the reading", kHeader + "1 20\n2 1e999\n3 30\n", true, {{1, 20}, {74, 0}}},
