@@ -58,6 +58,8 @@ public:
     void RefreshUI();
 
     // Presets.
+    // The user preset folder, without a trailing "/", created on the way.
+    static std::string UserPresetDir();
     void LoadFactoryPreset(int index);
     std::vector<std::string> ListUserPresets() const;
     bool LoadUserPreset(const std::string& name);

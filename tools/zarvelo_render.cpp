@@ -4,8 +4,13 @@
 //   zarvelo-render [--plugin BUNDLE] (--in FILE | --demo-voice SECONDS) [--out FILE]
 //                  [--side FILE] [--block N] [--rate HZ] [--64] [--tempo BPM]
 //                  [--set NAME=VALUE ...] [--chain NAME,NAME,...]
-//                  [--state-in FILE] [--state-out FILE]
-//                  [--list-params] [--dump-params]
+//                  [--state-in FILE] [--state-out FILE] [--preset NAME] [--preset-file FILE]
+//                  [--list-params] [--dump-params] [--print-edits]
+//
+// --preset loads a factory preset by its name and --preset-file a user preset
+// file, both with the plug-in's own preset code writing through the VST 3
+// controller, after --state-in and before --set. --print-edits lists the
+// gestures the plug-in sent to the host (begin, perform, end) while rendering.
 //
 // NAME is a parameter's title or its index; VALUE a plain value ("-6", "35")
 // or a display text ("LO-FI", "Minor"). The host context offers a run loop
@@ -24,6 +29,10 @@
 #include <string>
 #include <vector>
 
+#include "FactoryPresetValues.h"
+#include "ChainRules.h"
+#include "ParamPort.h"
+#include "PresetFile.h"
 #include "TestSignals.h"
 #include "ZvHost.h"
 
@@ -133,12 +142,36 @@ void listParams(zvhost::Plugin& p, bool values) {
     }
 }
 
+// The plug-in's parameters as a host edits them: plain values converted by
+// the plug-in, set on the controller and sent with the next block.
+class HostParamPort final : public fxplug::ParamPort {
+public:
+    explicit HostParamPort(zvhost::Plugin& plug) : plug(plug) {}
+    double Value(int index) const override { return plug.getPlain(static_cast<vst::ParamID>(index)); }
+    void Write(int index, double plain) override { plug.setPlain(static_cast<vst::ParamID>(index), plain); }
+
+private:
+    zvhost::Plugin& plug;
+};
+
+void printEdits(const zvhost::RecordingHandler& handler) {
+    for (const auto& e : handler.events) {
+        switch (e.kind) {
+        case zvhost::RecordingHandler::kBegin: std::printf("begin\t%u\n", e.id); break;
+        case zvhost::RecordingHandler::kPerform: std::printf("perform\t%u\t%.17g\n", e.id, e.value); break;
+        case zvhost::RecordingHandler::kEnd: std::printf("end\t%u\n", e.id); break;
+        case zvhost::RecordingHandler::kRestart: std::printf("restart\t%g\n", e.value); break;
+        }
+    }
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: zarvelo-render [--plugin BUNDLE] (--in FILE | --demo-voice SECONDS) [--out FILE]\n"
                  "                      [--side FILE] [--block N] [--rate HZ] [--64] [--tempo BPM]\n"
                  "                      [--set NAME=VALUE ...] [--chain NAME,NAME,...]\n"
-                 "                      [--state-in FILE] [--state-out FILE] [--list-params] [--dump-params]\n");
+                 "                      [--state-in FILE] [--state-out FILE] [--preset NAME] [--preset-file FILE]\n"
+                 "                      [--list-params] [--dump-params] [--print-edits]\n");
     return 2;
 }
 
@@ -146,10 +179,10 @@ int usage() {
 
 int main(int argc, char** argv) {
     std::string bundle = defaultBundle(argv[0]);
-    std::string inPath, outPath, sidePath, stateIn, stateOut;
+    std::string inPath, outPath, sidePath, stateIn, stateOut, presetName, presetFile;
     int block = 512, rate = 0;
     double demoSeconds = 0, tempo = 120;
-    bool use64 = false, list = false, dump = false;
+    bool use64 = false, list = false, dump = false, edits = false;
     std::vector<std::pair<std::string, std::string>> sets;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -158,6 +191,7 @@ int main(int argc, char** argv) {
         if (a == "--64") use64 = true;
         else if (a == "--list-params") list = true;
         else if (a == "--dump-params") dump = true;
+        else if (a == "--print-edits") edits = true;
         else if (a == "--help" || a == "-h") return usage();
         else if (!(v = next())) return usage();
         else if (a == "--plugin") bundle = v;
@@ -170,6 +204,8 @@ int main(int argc, char** argv) {
         else if (a == "--demo-voice") demoSeconds = std::atof(v);
         else if (a == "--state-in") stateIn = v;
         else if (a == "--state-out") stateOut = v;
+        else if (a == "--preset") presetName = v;
+        else if (a == "--preset-file") presetFile = v;
         else if (a == "--set") {
             const char* eq = std::strchr(v, '=');
             if (!eq) return usage();
@@ -211,6 +247,20 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zarvelo-render: cannot restore the state from %s\n", stateIn.c_str());
             return 1;
         }
+    }
+    HostParamPort params(plug);
+    if (!presetName.empty()) {
+        const int index = fxplug::FindFactoryPreset(presetName);
+        const auto chain = index >= 0 ? fxplug::WriteFactoryPresetValues(params, index) : std::nullopt;
+        if (!chain) {
+            std::fprintf(stderr, "zarvelo-render: no factory preset is named '%s'\n", presetName.c_str());
+            return 2;
+        }
+        fxplug::SetChain(params, *chain);
+    }
+    if (!presetFile.empty() && !fxplug::ApplyPresetFile(presetFile, params)) {
+        std::fprintf(stderr, "zarvelo-render: %s is not a readable preset file\n", presetFile.c_str());
+        return 1;
     }
     for (const auto& [name, value] : sets) {
         const int id = paramId(plug, name);
@@ -328,5 +378,6 @@ int main(int argc, char** argv) {
         }
     }
     if (dump) listParams(plug, true);
+    if (edits) printEdits(plug.handler);
     return 0;
 }

@@ -1,0 +1,35 @@
+// Rules of the editor hooks that need no window.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+#include "ParamIds.h"
+
+namespace fxplug {
+
+inline constexpr int kEditorDesignWidth = 1120;
+inline constexpr int kEditorDesignHeight = 720;
+inline constexpr int kEditorMinWidth = 720;
+inline constexpr int kEditorMaxWidth = 2240;
+
+// Keeps a proposed editor size at the design's 1120:720 proportion within
+// the width limits; true when the proposal already was such a size.
+inline bool ConstrainEditorSize(int& width, int& height) {
+    const int w = std::clamp(width, kEditorMinWidth, kEditorMaxWidth);
+    const int h = static_cast<int>(std::round(static_cast<double>(w) * kEditorDesignHeight / kEditorDesignWidth));
+    const bool unchanged = w == width && h == height;
+    width = w;
+    height = h;
+    return unchanged;
+}
+
+// Parameters whose values the chain strip, the effect grid and the style
+// pills show in controls not bound to them, so a change must redraw all.
+inline bool ShownByUnboundControls(int index) {
+    const bool style = index >= 0 && index < kChainSlot1 && index % kParamsPerModule == 4;
+    const bool slot = index >= kChainSlot1 && index <= kChainSlot8;
+    return style || slot || index == kSoloEffect;
+}
+
+} // namespace fxplug

@@ -1,0 +1,144 @@
+// One Zarvelo instance created directly, with a component handler that
+// records every host gesture and, when a test opens it, an editor stand-in
+// that records what the plug-in does to its drawing object and controls.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "Zarvelo.h"
+#include "ZvHost.h"
+#include "iplug/IGraphics.h"
+
+namespace plugtest {
+
+class FakeControl final : public iplug::igraphics::IControl {
+public:
+    explicit FakeControl(int param) : param(param) {}
+    int GetParamIdx(int valIdx) const override { return valIdx == 0 ? param : -1; }
+    void SetValueFromDelegate(double value, int valIdx) override { received.emplace_back(value, valIdx); }
+    void SetDirty(bool) override {}
+
+    int param;
+    std::vector<std::pair<double, int>> received;
+};
+
+class FakeUI final : public iplug::igraphics::IGraphics {
+public:
+    FakeUI() {
+        // One control per parameter, plus unbound ones and one bound to the
+        // host-bypass index, which the refresh must skip.
+        for (int i = 0; i < kNumParams; ++i) controls.emplace_back(i);
+        controls.emplace_back(-1);
+        controls.emplace_back(kNumParams);
+    }
+    int Width() const override { return width; }
+    int Height() const override { return height; }
+    float GetDrawScale() const override { return drawScale; }
+    float GetPlatformWindowScale() const override { return backingScale; }
+    void Resize(int w, int h, float scale, bool needsPlatformResize) override {
+        resizes.push_back({w, h, scale, needsPlatformResize});
+        width = w;
+        height = h;
+        drawScale = scale;
+    }
+    void SetAllControlsDirty() override { ++allDirty; }
+    void ForAllControlsFunc(const std::function<void(iplug::igraphics::IControl*)>& func) override {
+        for (auto& c : controls) func(&c);
+    }
+    // Refreshes seen: each ends by marking every control dirty after all
+    // bound controls got their value.
+    int refreshes() const { return static_cast<int>(controls.front().received.size()); }
+
+    struct ResizeCall {
+        int w, h;
+        float scale;
+        bool platform;
+    };
+    int width = 1120, height = 720;
+    float drawScale = 1.0f, backingScale = 1.0f;
+    std::vector<FakeControl> controls;
+    std::vector<ResizeCall> resizes;
+    int allDirty = 0;
+};
+
+// A host gesture: begin, one perform and end for one parameter.
+struct Gesture {
+    int id;
+    double normalized;
+    bool operator==(const Gesture&) const = default;
+};
+
+class PlugTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plug = new Zarvelo(iplug::InstanceInfo{});
+        plug->setComponentHandler(&handler);
+    }
+    void TearDown() override {
+        plug->SetUI(nullptr);
+        plug->setComponentHandler(nullptr);
+        plug->release();
+    }
+
+    void OpenEditor() { plug->SetUI(&ui); }
+    double Value(int index) const { return plug->GetParam(index)->Value(); }
+    void SetSlots(std::initializer_list<int> slots) {
+        int i = 0;
+        for (int s : slots) plug->GetParam(kChainSlot1 + i++)->Set(s);
+        for (; i < kNumChainSlots; ++i) plug->GetParam(kChainSlot1 + i)->Set(0);
+    }
+    std::vector<int> Slots() const {
+        std::vector<int> s;
+        for (int i = 0; i < kNumChainSlots; ++i) s.push_back(static_cast<int>(Value(kChainSlot1 + i)));
+        return s;
+    }
+    // The recorded events as complete gestures; fails the test when any
+    // write was not exactly begin, perform, end for one parameter.
+    std::vector<Gesture> Gestures() const {
+        using K = zvhost::RecordingHandler::Kind;
+        std::vector<Gesture> out;
+        std::vector<zvhost::RecordingHandler::Event> ev;
+        for (const auto& e : handler.events)
+            if (e.kind != K::kRestart) ev.push_back(e);
+        for (size_t i = 0; i < ev.size(); i += 3) {
+            if (i + 2 >= ev.size() || ev[i].kind != K::kBegin || ev[i + 1].kind != K::kPerform ||
+                ev[i + 2].kind != K::kEnd || ev[i].id != ev[i + 1].id || ev[i].id != ev[i + 2].id) {
+                ADD_FAILURE() << "event " << i << " does not start a complete gesture";
+                break;
+            }
+            out.push_back({static_cast<int>(ev[i].id), ev[i + 1].value});
+        }
+        return out;
+    }
+    // The parameter indices of the recorded gestures, in order.
+    std::vector<int> GestureIds() const {
+        std::vector<int> ids;
+        for (const Gesture& g : Gestures()) ids.push_back(g.id);
+        return ids;
+    }
+    double Normalized(int index, double plain) const { return plug->GetParam(index)->ToNormalized(plain); }
+
+    // A result of the key detector as it publishes one.
+    void PublishKey(int key, int scale) {
+        auto& kd = plug->engine.keyDetect;
+        kd.key.store(key, std::memory_order_release);
+        kd.scale.store(scale, std::memory_order_release);
+        kd.resultSeq.fetch_add(1, std::memory_order_acq_rel);
+    }
+    // An edit of the editor's key pills: the platform's control path.
+    void UserEdit(int index, double plain) {
+        plug->BeginInformHostOfParamChangeFromUI(index);
+        plug->SendParameterValueFromUI(index, Normalized(index, plain));
+        plug->EndInformHostOfParamChangeFromUI(index);
+    }
+
+    Zarvelo* plug = nullptr;
+    zvhost::RecordingHandler handler;
+    FakeUI ui;
+};
+
+} // namespace plugtest

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include "FakeParams.h"
+#include "PresetFile.h"
+#include "PresetHome.h"
+
+namespace {
+
+using namespace plugtest;
+namespace fs = std::filesystem;
+
+struct NameCase {
+    const char* what;
+    std::string given;
+    std::string saved;
+};
+
+TEST(PresetName, CleaningTrimmingAndTheCut) {
+    const std::string a47(47, 'a');
+    const std::vector<NameCase> cases = {
+        {"separators go", "  My/Vocal:Take  ", "MyVocalTake"},
+        {"backslash and line breaks go", "A\\B\nC\rD", "ABCD"},
+        {"control characters and NUL go", std::string("Ta\x01k\x7f" "e\0X\t", 9), "TakeX"},
+        {"inner blanks stay", " Big  Room ", "Big  Room"},
+        {"only blanks", "     ", ""},
+        {"only separators", "/:/:", ""},
+        {"blanks around separators", " / : ", ""},
+        {"sixty letters keep 48", std::string(60, 'x'), std::string(48, 'x')},
+        {"cut after trim keeps a blank", a47 + " b", a47 + " "},
+        {"cut counts bytes", a47 + "\xc3\xa9", a47 + "\xc3"},
+        {"leading blanks do not count", "   " + std::string(48, 'y') + "z", std::string(48, 'y')},
+        {"non-ASCII letters stay", "Caf\xc3\xa9 Take", "Caf\xc3\xa9 Take"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fxplug::CleanPresetName(c.given), c.saved) << c.what;
+    }
+}
+
+TEST(PresetName, UnsafeLoadNamesAreRefused) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"../x", false}, {"a/b", false},       {"a\\b", false},      {".", false},
+        {"..", false},   {"a\nb", false},      {std::string("a\0b", 3), false},
+        {"x\x1f", false}, {"My Take", true},   {"..x", true},        {"...", true},
+        {".hidden", true}, {"Caf\xc3\xa9", true},
+    };
+    for (const auto& [name, safe] : cases) {
+        EXPECT_EQ(fxplug::IsSafePresetName(name), safe) << name;
+    }
+}
+
+TEST(PresetText, HeaderAndSeventyOneLines) {
+    FakeParams p;
+    p.v[68] = -3.5;
+    p.v[0] = 33.33;
+    p.v[60] = 3;
+    const std::string text = fxplug::FormatPresetText(p);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 72u);
+    EXPECT_EQ(lines[0], "Zarvelo preset 1");
+    const std::regex pairLine(R"((0|[1-9][0-9]*) -?[0-9]+\.[0-9]{6})");
+    for (int i = 0; i < 71; ++i) {
+        EXPECT_TRUE(std::regex_match(lines[i + 1], pairLine)) << lines[i + 1];
+        EXPECT_EQ(lines[i + 1].substr(0, lines[i + 1].find(' ')), std::to_string(i));
+    }
+    EXPECT_EQ(lines[1], "0 33.330000");
+    EXPECT_EQ(lines[50], "49 1.000000");
+    EXPECT_EQ(lines[61], "60 3.000000");
+    EXPECT_EQ(lines[69], "68 -3.500000");
+    EXPECT_EQ(lines[71], "70 100.000000");
+}
+
+struct TextCase {
+    const char* what;
+    std::string text;
+    bool ok;
+    // Writes expected, in order (the final solo write included when ok).
+    std::vector<std::pair<int, double>> writes;
+};
+
+const std::string kHeader = "Zarvelo preset 1\n";
+
+TEST(PresetText, ReadingRules) {
+    const std::vector<TextCase> cases = {
+        {"empty file", "", false, {}},
+        {"wrong letter case", "zarvelo Preset 1\n0 10\n", false, {}},
+        {"other product", "Zarvelo presets\n", true, {{74, 0}}}, // only the prefix is examined
+        {"no header line", "0 10.000000\n", false, {}},
+        {"header only", kHeader, true, {{74, 0}}},
+        {"header without line feed", "Zarvelo preset 1", true, {{74, 0}}},
+        {"other version digit", "Zarvelo preset 2\n0 10.000000\n", true, {{0, 10}, {74, 0}}},
+        {"out-of-range indices skipped", kHeader + "75 1\n-1 2\n3 40\n", true, {{3, 40}, {74, 0}}},
+        {"letters end the reading", kHeader + "1 20\nabc\n2 30\n", true, {{1, 20}, {74, 0}}},
+        {"half a pair ends the reading", kHeader + "1 20\n2\n", true, {{1, 20}, {74, 0}}},
+        {"snapping and clamping", kHeader + "68 99\n4 2.6\n69 -30\n", true, {{68, 24}, {4, 3}, {69, -24}, {74, 0}}},
+        {"duplicate index, later wins", kHeader + "70 10\n70 20\n", true, {{70, 10}, {70, 20}, {74, 0}}},
+        {"any white space between numbers", kHeader + "  5\t\t40.5 \n\n\n6\n7\n", true, {{5, 40.5}, {6, 7}, {74, 0}}},
+        {"signs and exponents", kHeader + "+7 -1.5e1\n8 +2E1\n", true, {{7, 0}, {8, 20}, {74, 0}}},
+        {"two signs end the reading", kHeader + "1 20\n2 +-5\n--3 30\n", true, {{1, 20}, {74, 0}}},
+        {"smallest int is skipped", kHeader + "-2147483648 5\n3 30\n", true, {{3, 30}, {74, 0}}},
+        {"not a number ends the reading", kHeader + "1 20\n2 nan\n3 30\n", true, {{1, 20}, {74, 0}}},
+        {"infinity ends the reading", kHeader + "1 20\n2 inf\n3 30\n", true, {{1, 20}, {74, 0}}},
+        {"overflowing value ends the reading", kHeader + "1 20\n2 1e999\n3 30\n", true, {{1, 20}, {74, 0}}},
+        {"overflowing index ends the reading", kHeader + "1 20\n99999999999 5\n3 30\n", true, {{1, 20}, {74, 0}}},
+        {"comma decimal ends the reading", kHeader + "1 20\n2 50,5\n3 30\n", true, {{1, 20}, {2, 50}, {74, 0}}},
+        {"bypass, key, scale and solo are not loaded", kHeader + "71 1\n72 5\n73 1\n74 3\n", true, {{74, 0}}},
+        // The header line is taken 63 bytes at most; the rest of a longer
+        // line is read as pairs.
+        {"long header line", "Zarvelo preset 1" + std::string(47, ' ') + "7 12\n8 13\n", true,
+         {{7, 12}, {8, 13}, {74, 0}}},
+    };
+    for (const auto& c : cases) {
+        FakeParams p;
+        EXPECT_EQ(fxplug::ApplyPresetText(c.text, p), c.ok) << c.what;
+        EXPECT_EQ(p.writes, c.writes) << c.what;
+    }
+}
+
+TEST(PresetText, CommaLocaleRoundTrip) {
+    const char* locpath = ZARVELO_TEST_LOCPATH;
+    ::setenv("LOCPATH", locpath, 1);
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+        ::unsetenv("LOCPATH");
+        GTEST_SKIP() << "no comma locale could be built in " << locpath;
+    }
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    const std::string written = [] {
+        FakeParams p;
+        p.v[0] = 12.25;
+        p.v[68] = -3.5;
+        return fxplug::FormatPresetText(p);
+    }();
+    FakeParams loaded;
+    const bool ok = fxplug::ApplyPresetText(written, loaded);
+    std::setlocale(LC_ALL, "C");
+    ::unsetenv("LOCPATH");
+
+    ASSERT_STREQ(probe, "0,5") << "the locale in force does not use a decimal comma";
+    EXPECT_NE(written.find("\n0 12.250000\n"), std::string::npos);
+    EXPECT_NE(written.find("\n68 -3.500000\n"), std::string::npos);
+    EXPECT_NE(written.find("\n70 100.000000\n"), std::string::npos);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(loaded.writes.size(), 72u);
+    EXPECT_EQ(loaded.v[0], 12.25);
+    EXPECT_EQ(loaded.v[68], -3.5);
+}
+
+TEST(PresetFolder, EveryMissingLevelIsCreated) {
+    PresetHome home;
+    EXPECT_EQ(fxplug::UserPresetFolder(), home.Folder());
+    EXPECT_TRUE(fs::is_directory(home.Folder()));
+    // A second call finds everything in place.
+    EXPECT_EQ(fxplug::UserPresetFolder(), home.Folder());
+}
+
+TEST(PresetFolder, UnsetOrEmptyHomeMeansTheWorkingFolder) {
+    PresetHome home;
+    for (bool empty : {false, true}) {
+        if (empty) {
+            ::setenv("HOME", "", 1);
+        } else {
+            ::unsetenv("HOME");
+        }
+        EXPECT_EQ(fxplug::UserPresetFolder(), "./Library/Audio/Presets/Norvask/Zarvelo");
+        EXPECT_TRUE(fs::is_directory(home.root / "Library/Audio/Presets/Norvask/Zarvelo"));
+    }
+}
+
+TEST(PresetFolder, ListingKeepsOnlyTheSuffixInCaseInsensitiveOrder) {
+    PresetHome home;
+    const std::string dir = fxplug::UserPresetFolder();
+    EXPECT_TRUE(fxplug::ListPresetNames(dir).empty());
+    for (const char* f : {"a.fxpreset", ".fxpreset", "b.FXPRESET", "c.fxpreset.bak", "Beta.fxpreset", "alpha.fxpreset",
+                          "Zed.fxpreset", "x.fxpreset~"}) {
+        PresetHome::Write(fs::path(dir) / f, "Zarvelo preset 1\n");
+    }
+    fs::create_directory(fs::path(dir) / "folder.fxpreset");
+    EXPECT_EQ(fxplug::ListPresetNames(dir), (std::vector<std::string>{"a", "alpha", "Beta", "folder", "Zed"}));
+    EXPECT_TRUE(fxplug::ListPresetNames(dir + "/missing").empty());
+}
+
+TEST(PresetFile, WriteReplacesAndReadsBack) {
+    PresetHome home;
+    const std::string dir = fxplug::UserPresetFolder();
+    FakeParams p;
+    p.v[9] = 4;
+    p.v[60] = 2;
+    ASSERT_TRUE(fxplug::WritePresetFile(dir, "Take", fxplug::FormatPresetText(p)));
+    p.v[9] = 3;
+    ASSERT_TRUE(fxplug::WritePresetFile(dir, "Take", fxplug::FormatPresetText(p)));
+    const std::string text = PresetHome::Read(dir + "/Take.fxpreset");
+    EXPECT_EQ(text, fxplug::FormatPresetText(p));
+    // Nothing but the preset is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+    FakeParams loaded;
+    loaded.v[9] = 0;
+    loaded.v[kSoloEffect] = 5;
+    ASSERT_TRUE(fxplug::ApplyPresetFile(dir + "/Take.fxpreset", loaded));
+    EXPECT_EQ(loaded.v[9], 3);
+    EXPECT_EQ(loaded.v[60], 2);
+    EXPECT_EQ(loaded.v[kSoloEffect], 0);
+    EXPECT_FALSE(fxplug::ApplyPresetFile(dir + "/Missing.fxpreset", loaded));
+    EXPECT_FALSE(fxplug::ApplyPresetFile(dir, loaded));
+}
+
+TEST(PresetFile, FailedWriteKeepsTheOldFile) {
+    PresetHome home;
+    const std::string dir = fxplug::UserPresetFolder();
+    FakeParams p;
+    const std::string old = fxplug::FormatPresetText(p);
+    ASSERT_TRUE(fxplug::WritePresetFile(dir, "Take", old));
+    p.v[0] = 1;
+
+    // A full disk, as far as this process can tell: files may not grow
+    // past 100 bytes.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ok = fxplug::WritePresetFile(dir, "Take", fxplug::FormatPresetText(p));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(PresetHome::Read(dir + "/Take.fxpreset"), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    // A folder that cannot hold files fails at once.
+    EXPECT_FALSE(fxplug::WritePresetFile(dir + "/missing", "Take", old));
+}
+
+} // namespace
