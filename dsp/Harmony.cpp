@@ -299,11 +299,20 @@ float Harmony::synth(Voice& voice, int v, int64_t t) {
                 const int64_t dst0 = roundHalfAway64(voice.synthTime) - L;
                 const int64_t src0 = src - L;
                 const float gain = 0.5f * (hop / static_cast<float>(L));
+                // A grain that starts before the read position (a voice that
+                // starts or restarts at the current output time) must leave
+                // the slots already read alone: they would be heard only when
+                // the ring comes round again, as a stray fragment.
+                const int64_t k0 = std::max<int64_t>(0, t - dst0);
                 // Hann window 1 - cos(pi k / L), from a rotating unit vector.
                 const double dw = kPi / static_cast<double>(L);
                 const double cr = std::cos(dw), sr = std::sin(dw);
                 double c = 1.0, s = 0.0;
-                for (int64_t k = 0; k <= 2 * L; ++k) {
+                if (k0 > 0) {
+                    c = std::cos(dw * static_cast<double>(k0));
+                    s = std::sin(dw * static_cast<double>(k0));
+                }
+                for (int64_t k = k0; k <= 2 * L; ++k) {
                     out[(dst0 + k) & kRingMask] += gain * static_cast<float>(1.0 - c) * in[(src0 + k) & kRingMask];
                     const double c2 = c * cr - s * sr;
                     s = s * cr + c * sr;
