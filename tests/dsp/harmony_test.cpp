@@ -138,20 +138,6 @@ double crossing(const std::vector<double>& env, double from, double level) {
     return 1e9;
 }
 
-bool trackerHearsPitch() {
-    PitchTracker t;
-    t.init(kFs);
-    const auto s = sig::sine(kFs, 220.0f, 9600, 0.3f);
-    for (int i = 0; i < 9600; ++i)
-        if (t.push(s[i], i) && t.period > 0) return true;
-    return false;
-}
-
-#define REQUIRE_TRACKER()                                                                   \
-    do {                                                                                    \
-        if (!trackerHearsPitch()) GTEST_SKIP() << "the pitch tracker reports no pitch yet"; \
-    } while (0)
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -202,7 +188,6 @@ TEST(HarmonyTargets, KeyAndScaleFollowEveryUpdate) {
 // Voices measured on the signal.
 
 TEST(HarmonySignal, VoicesLandOnTheirNotes) {
-    REQUIRE_TRACKER();
     // SPREAD 1 puts voice 0 hard left and voice 1 hard right, voice 2 in the
     // centre: left - right then holds voices 0 and 1 without voice 2, whose
     // harmonics would otherwise mask theirs.
@@ -242,7 +227,6 @@ TEST(HarmonySignal, VoicesLandOnTheirNotes) {
 }
 
 TEST(HarmonySignal, PanningOfOneAndOfTwoVoices) {
-    REQUIRE_TRACKER();
     const sig::Buffer in = steadyVoice(64, 0.6f);
     const int a = static_cast<int>(0.2f * kFs), n = static_cast<int>(0.35f * kFs);
     // One voice sits in the centre whatever SPREAD says.
@@ -263,7 +247,6 @@ TEST(HarmonySignal, PanningOfOneAndOfTwoVoices) {
 }
 
 TEST(HarmonySignal, NoteHysteresisOfSixtyTwoCents) {
-    REQUIRE_TRACKER();
     // A steady start, then the voice moves: within 0.62 semitone the sung
     // note holds (the third keeps its interval, so it moves along), beyond
     // it the note follows and the third is counted from the new note.
@@ -290,28 +273,41 @@ TEST(HarmonySignal, NoteHysteresisOfSixtyTwoCents) {
 }
 
 TEST(HarmonySignal, VoicesTrailTheDryVoiceBy26ms) {
-    REQUIRE_TRACKER();
     // A held note that grows louder: the step reaches the voices 26 ms after
-    // the dry signal (with HUMANIZE 0 there is no further voice delay).
+    // the dry signal (with HUMANIZE 0 there is no further voice delay; a
+    // grain spreads the step over about one period).
     const float stepAt = 0.5f;
-    sig::Buffer in = steadyVoice(64, 1.0f);
-    for (size_t i = 0; i < static_cast<size_t>(stepAt * kFs); ++i) in[i] *= 0.2f;
+    sig::Buffer accent = steadyVoice(64, 1.0f);
+    for (size_t i = 0; i < static_cast<size_t>(stepAt * kFs); ++i) accent[i] *= 0.2f;
+    // From silence the voices wait, besides, for the tracker's first pitch.
+    sig::Buffer onset(static_cast<size_t>(0.3f * kFs), 0.0f);
+    const sig::Buffer note = steadyVoice(64, 0.7f);
+    onset.insert(onset.end(), note.begin(), note.end());
+
+    auto level = [](const std::vector<double>& e, double at) { return e[static_cast<size_t>(at * kFs / 24)]; };
     for (int style : {k3rdUp, kChoir}) {
         SCOPED_TRACE(style);
-        auto h = prepared(controls(style));
-        const Out o = run(*h, in);
-        const auto dry = envelope(in), wet = envelope(sum(o.wetL, o.wetR, 1));
-        auto midLevel = [](const std::vector<double>& e, double quietAt, double loudAt) {
-            return 0.5 * (e[static_cast<size_t>(quietAt * kFs / 24)] + e[static_cast<size_t>(loudAt * kFs / 24)]);
-        };
-        const double tDry = crossing(dry, 0.4, midLevel(dry, 0.45, 0.8));
-        const double tWet = crossing(wet, 0.4, midLevel(wet, 0.45, 0.8));
-        EXPECT_NEAR(tWet - tDry, 0.026, 0.002);
+        {
+            auto h = prepared(controls(style));
+            const Out o = run(*h, accent);
+            const auto dry = envelope(accent), wet = envelope(sum(o.wetL, o.wetR, 1));
+            const double tDry = crossing(dry, 0.4, 0.5 * (level(dry, 0.45) + level(dry, 0.8)));
+            const double tWet = crossing(wet, 0.4, 0.5 * (level(wet, 0.45) + level(wet, 0.8)));
+            EXPECT_NEAR(tWet - tDry, 0.026, 0.003);
+        }
+        {
+            auto h = prepared(controls(style));
+            const Out o = run(*h, onset);
+            const auto dry = envelope(onset), wet = envelope(sum(o.wetL, o.wetR, 1));
+            const double tDry = crossing(dry, 0.0, 0.1 * level(dry, 0.8));
+            const double tWet = crossing(wet, 0.0, 0.1 * level(wet, 0.8));
+            EXPECT_GE(tWet - tDry, 0.026);
+            EXPECT_LE(tWet - tDry, 0.050);
+        }
     }
 }
 
 TEST(HarmonySignal, BlendNearZeroPassesTheInputBitForBit) {
-    REQUIRE_TRACKER();
     const sig::Buffer in = sig::voice(kFs, sig::melodyInKey(kC, kMajor, 1, 3));
     for (float blend : {0.0f, 0.0005f}) {
         auto h = prepared(controls(kChoir, 0.8f, 0.5f, 1.0f));
@@ -331,7 +327,6 @@ TEST(HarmonySignal, BlendNearZeroPassesTheInputBitForBit) {
 }
 
 TEST(HarmonySignal, NoVoicesWithoutASungPitch) {
-    REQUIRE_TRACKER();
     const int n = static_cast<int>(1.0f * kFs);
     struct Case {
         const char* what;
@@ -353,7 +348,6 @@ TEST(HarmonySignal, NoVoicesWithoutASungPitch) {
 }
 
 TEST(HarmonySignal, NoOldFragmentReturnsWithTheOutputRing) {
-    REQUIRE_TRACKER();
     // Grains are written ahead of the read position, and a voice that starts
     // at the current output time lays its first grain partly behind it. In
     // none of these cases may a piece of the sung note come back when the
