@@ -86,6 +86,7 @@ void Harmony::reset() {
         voice.lfoPhase = kLfoStartPhase[v];
         voice.lfoRate = kLfoStartRate[v];
         voice.live = false;
+        voice.ratioMark = -1; // mark indices start again from 0
     }
     cachedStyle = -1;
 }
@@ -110,8 +111,10 @@ void Harmony::update(const ModCtl& ctl, int newKey, int newScale) {
     key = newKey;
     scale = newScale;
     if (ctl.style == cachedStyle && std::fabs(ctl.k0 - cachedK0) < 0.001f && std::fabs(ctl.k1 - cachedK1) < 0.001f &&
-        std::fabs(ctl.k2 - cachedK2) < 0.001f)
+        std::fabs(ctl.k2 - cachedK2) < 0.001f) {
+        refreshOffsets();
         return;
+    }
     cachedStyle = ctl.style;
     cachedK0 = ctl.k0;
     cachedK1 = ctl.k1;
@@ -141,6 +144,18 @@ void Harmony::update(const ModCtl& ctl, int newKey, int newScale) {
         }
         voice.baseDelay = kVoiceDelayMs[v] * humanize * 0.001f * sampleRate;
     }
+    offsetStyle = -1;
+    refreshOffsets();
+}
+
+void Harmony::refreshOffsets() {
+    if (key == offsetKey && scale == offsetScale && cachedStyle == offsetStyle) return;
+    offsetKey = key;
+    offsetScale = scale;
+    offsetStyle = cachedStyle;
+    for (int v = 0; v < kVoices; ++v)
+        for (int d = 0; d < 12; ++d) offsetByDegree[v][d] = target(key + d, v) - (key + d);
+    for (Voice& voice : voices) voice.ratioMark = -1;
 }
 
 void Harmony::process(float* left, float* right, int n, float blend) {
@@ -281,8 +296,14 @@ float Harmony::synth(Voice& voice, int v, int64_t t) {
         const bool markIsVoiced = markVoiced[at(e)] != 0;
         float ratio = 1.0f;
         if (markIsVoiced) {
-            const int ns = roundHalfAway(markNote[at(e)]);
-            ratio = std::exp2((voice.drift + static_cast<float>(target(ns, v) - ns)) / 12.0f);
+            if (e != voice.ratioMark || voice.drift != voice.ratioDrift) {
+                const int ns = roundHalfAway(markNote[at(e)]);
+                const int degree = ((ns - key) % 12 + 12) % 12;
+                voice.ratioMark = e;
+                voice.ratioDrift = voice.drift;
+                voice.ratio = std::exp2((voice.drift + static_cast<float>(offsetByDegree[v][degree])) / 12.0f);
+            }
+            ratio = voice.ratio;
         }
         const float hop = P / ratio;
         // One source period either side of the mark: a longer grain would

@@ -36,6 +36,11 @@ public:
         // being read they would otherwise sit in the ring and replay when it
         // sounds again. True while the ring may hold such unread grains.
         bool live = false;
+        // The pitch ratio of the last grain, kept while its mark and the
+        // drift stay the same (most samples only test whether a grain is due).
+        int64_t ratioMark = -1;
+        float ratioDrift = 0;
+        float ratio = 1;
     };
 
     float sampleRate = 48000;
@@ -65,6 +70,10 @@ public:
     Xorshift32 rng{777};
     int cachedStyle = -1;
     float cachedK0 = 0, cachedK1 = 0, cachedK2 = 0;
+    // target(note, v) - note depends only on the note's degree in the key:
+    // kept per voice and degree for the key, scale and style it was made for.
+    int offsetByDegree[kVoices][12] = {};
+    int offsetKey = -1, offsetScale = -1, offsetStyle = -1;
 
     // Allocates.
     void init(float fs);
@@ -76,6 +85,9 @@ public:
     void placeMarks();
     float synth(Voice& voice, int v, int64_t t);
     int target(int note, int v) const;
+
+private:
+    void refreshOffsets();
 };
 
 } // namespace fxp
