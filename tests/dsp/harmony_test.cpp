@@ -32,9 +32,9 @@ ModCtl controls(int style, float tone = 0.5f, float spread = 0.0f, float humaniz
     return c;
 }
 
-std::unique_ptr<Harmony> prepared(const ModCtl& ctl, int key = kC, int scale = kMajor) {
+std::unique_ptr<Harmony> prepared(const ModCtl& ctl, int key = kC, int scale = kMajor, float fs = kFs) {
     auto h = std::make_unique<Harmony>();
-    h->init(kFs);
+    h->init(fs);
     h->update(ctl, key, scale);
     return h;
 }
@@ -66,11 +66,11 @@ Out run(Harmony& h, const sig::Buffer& in, float blend = 1.0f, int block = kBloc
     return o;
 }
 
-sig::Buffer steadyVoice(int midi, float seconds) {
+sig::Buffer steadyVoice(int midi, float seconds, float fs = kFs) {
     sig::VoiceOptions vo;
     vo.vibratoCents = 0.0f;
     vo.jitter = 0.0f;
-    return sig::voice(kFs, {{midi, seconds}}, vo);
+    return sig::voice(fs, {{midi, seconds}}, vo);
 }
 
 // Phase-continuous harmonic tone through pitch segments (fractional MIDI).
@@ -105,10 +105,9 @@ struct Peak {
     bool interior;
 };
 
-Peak peakNear(const std::vector<float>& x, int start, double midi) {
-    constexpr int kN = 32768;
+Peak peakNear(const std::vector<float>& x, int start, double midi, double fs = kFs, int kN = 32768) {
     const auto mag = meas::magnitudeSpectrum(x.data() + start, kN);
-    const double bin = kFs / kN;
+    const double bin = fs / kN;
     const double hz = 440.0 * std::pow(2.0, (midi - 69.0) / 12.0);
     const int lo = static_cast<int>(hz * std::pow(2.0, -0.7 / 12.0) / bin);
     const int hi = static_cast<int>(hz * std::pow(2.0, 0.7 / 12.0) / bin) + 1;
@@ -226,6 +225,57 @@ TEST(HarmonySignal, VoicesLandOnTheirNotes) {
     }
 }
 
+TEST(HarmonySignal, OtherSampleRatesAndLongSessions) {
+    // The same voices at 44.1 and 96 kHz, and after about two days of
+    // running (output times far beyond what a float holds to the sample).
+    struct Case {
+        float fs;
+        int64_t startCount;
+    };
+    for (const Case& c : {Case{44100.0f, 0}, Case{96000.0f, 0}, Case{kFs, int64_t{1} << 33}}) {
+        SCOPED_TRACE(testing::Message() << c.fs << " Hz from sample " << c.startCount);
+        auto h = prepared(controls(kOctaves, 0.5f, 1.0f), kC, kMajor, c.fs);
+        h->count = c.startCount;
+        const Out o = run(*h, steadyVoice(64, 1.2f, c.fs));
+        const int n = c.fs > 50000.0f ? 65536 : 32768;
+        for (const auto& [wet, midi] : {std::pair{&o.wetL, 76.0}, std::pair{&o.wetR, 52.0}}) {
+            const Peak p = peakNear(*wet, static_cast<int>(0.25f * c.fs), midi, c.fs, n);
+            EXPECT_TRUE(p.interior) << midi;
+            EXPECT_NEAR(p.cents, 0.0, 10.0) << midi;
+            EXPECT_GT(p.share, 0.1) << midi;
+        }
+    }
+}
+
+TEST(HarmonySignal, PitchMarksFollowTheSungPeriod) {
+    // Voiced: one mark per sung period, each within the search radius of
+    // the last mark plus one period. Unvoiced: a 6 ms grid without grains.
+    auto h = prepared(controls(k3rdUp));
+    run(*h, steadyVoice(64, 0.6f));
+    ASSERT_GT(h->markCount, 100);
+    const double period = kFs / sig::midiToHz(64);
+    const int64_t step = std::lround(period), radius = static_cast<int64_t>(0.06 * period) + 1;
+    const int64_t last = h->markCount - 1;
+    auto at = [](int64_t k) { return static_cast<size_t>(k & Harmony::kMarkRingMask); };
+    for (int64_t k = last - 99; k <= last; ++k) {
+        EXPECT_TRUE(h->markVoiced[at(k)]);
+        const int64_t gap = h->markPos[at(k)] - h->markPos[at(k - 1)];
+        EXPECT_LE(std::abs(gap - step), radius) << k;
+        EXPECT_EQ(h->markPeriod[at(k)], static_cast<float>(gap));
+        EXPECT_EQ(h->markNote[at(k)], 64.0f);
+    }
+    const double mean = static_cast<double>(h->markPos[at(last)] - h->markPos[at(last - 99)]) / 99.0;
+    EXPECT_NEAR(mean, period, 0.2);
+
+    auto u = prepared(controls(k3rdUp));
+    run(*u, sig::whiteNoise(static_cast<int>(0.3f * kFs), 17, 0.3f));
+    const int64_t grid = std::lround(0.006 * kFs);
+    for (int64_t k = 1; k < u->markCount; ++k) {
+        EXPECT_FALSE(u->markVoiced[at(k)]);
+        EXPECT_EQ(u->markPos[at(k)] - u->markPos[at(k - 1)], grid);
+    }
+}
+
 TEST(HarmonySignal, PanningOfOneAndOfTwoVoices) {
     const sig::Buffer in = steadyVoice(64, 0.6f);
     const int a = static_cast<int>(0.2f * kFs), n = static_cast<int>(0.35f * kFs);
@@ -314,6 +364,12 @@ TEST(HarmonySignal, BlendNearZeroPassesTheInputBitForBit) {
         const Out o = run(*h, in, blend);
         EXPECT_EQ(0, std::memcmp(o.left.data(), in.data(), in.size() * sizeof(float))) << blend;
         EXPECT_EQ(0, std::memcmp(o.right.data(), in.data(), in.size() * sizeof(float))) << blend;
+    }
+    {
+        // Before the first output time (26 ms) nothing is added either.
+        auto h = prepared(controls(kChoir));
+        const Out o = run(*h, in);
+        EXPECT_EQ(0, std::memcmp(o.left.data(), in.data(), static_cast<size_t>(h->latency) * sizeof(float)));
     }
     // Raised again, the voices resume at once from the current output time.
     auto h = prepared(controls(k3rdUp));
