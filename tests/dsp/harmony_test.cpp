@@ -225,6 +225,27 @@ TEST(HarmonySignal, VoicesLandOnTheirNotes) {
     }
 }
 
+TEST(HarmonySignal, AKeyChangeRetunesTheVoices) {
+    // Same knobs, new key: E in C major takes G, in E major G#, in C minor
+    // (E off the scale, anchored on Eb) G#.
+    struct Case {
+        int key, scale;
+        double voice;
+    };
+    for (const Case& c : {Case{4, kMajor, 68}, Case{kC, kMinor, 68}, Case{kC, kMajor, 67}}) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << " scale " << c.scale);
+        auto h = prepared(controls(k3rdUp), kA, kMinor); // E -> G first
+        const sig::Buffer note = steadyVoice(64, 1.5f);
+        const size_t split = static_cast<size_t>(0.5f * kFs);
+        run(*h, sig::Buffer(note.begin(), note.begin() + static_cast<long>(split)));
+        h->update(controls(k3rdUp), c.key, c.scale);
+        const Out o = run(*h, sig::Buffer(note.begin() + static_cast<long>(split), note.end()));
+        const Peak p = peakNear(sum(o.wetL, o.wetR, 1), static_cast<int>(0.2f * kFs), c.voice);
+        EXPECT_TRUE(p.interior);
+        EXPECT_NEAR(p.cents, 0.0, 10.0);
+    }
+}
+
 TEST(HarmonySignal, OtherSampleRatesAndLongSessions) {
     // The same voices at 44.1 and 96 kHz, and after about two days of
     // running (output times far beyond what a float holds to the sample).
@@ -540,7 +561,7 @@ TEST(HarmonyModule, ProcessingAndResetAllocateNothing) {
 TEST(HarmonyModule, EnteringTheEngineChainAllocatesNothing) {
     auto e = std::make_unique<Engine>();
     e->init(kFs, kBlock);
-    const sig::Buffer in = sig::voice(kFs, sig::melodyInKey(kC, kMajor, 1, 9));
+    const sig::Buffer in = steadyVoice(64, 0.5f);
     std::vector<float> l(kBlock), r(kBlock);
     alloc_hook::CountingScope scope;
     e->setParam(kChainSlot1, static_cast<float>(kHarmony + 1));
@@ -551,4 +572,6 @@ TEST(HarmonyModule, EnteringTheEngineChainAllocatesNothing) {
     }
     EXPECT_EQ(scope.allocations(), 0u);
     EXPECT_EQ(e->chainCount, 1);
+    // The engine publishes the sung pitch while HARMONY hears a voice.
+    EXPECT_NEAR(e->harmonyPitch.load(), 64.0f, 0.1f);
 }
