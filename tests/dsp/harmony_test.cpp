@@ -158,8 +158,8 @@ TEST(HarmonyTargets, VoicingTableOverSungNotes) {
         {k3rdAndOctDown, 2, kMajor, 66, 2, {69, 54}},     // D major, F# -> A, F#
         {k3rdDown, 3, kMajor, 72, 1, {68}},               // Eb major, C -> Ab
         {kOctaves, 5, kMinor, 61, 2, {73, 49}},           // chromatic in any key
-        {kOctaves, 11, kMajor, 70, 2, {82, 58}},          //
-        {kChoir, kC, kMajor, 64, 3, {67, 71, 52}},        //
+        {kOctaves, 11, kMajor, 70, 2, {82, 58}},
+        {kChoir, kC, kMajor, 64, 3, {67, 71, 52}},
         {kChoir, kA, kMinor, 68, 3, {72, 75, 56}},        // G# off A minor anchors on G: G..B, G..D
         {9, kC, kMajor, 64, 3, {67, 71, 52}},             // style beyond the table: CHOIR
         {-3, kC, kMajor, 64, 1, {67}},                    // below: 3RD UP
