@@ -343,7 +343,7 @@ TEST(HarmonySignal, NoteHysteresisOfSixtyTwoCents) {
     }
 }
 
-TEST(HarmonySignal, VoicesTrailTheDryVoiceBy26ms) {
+TEST(HarmonySignal, VoicesTrailTheDryVoiceBy26msPlusTheirOwnDelay) {
     // A held note that grows louder: the step reaches the voices 26 ms after
     // the dry signal (with HUMANIZE 0 there is no further voice delay; a
     // grain spreads the step over about one period).
@@ -364,7 +364,7 @@ TEST(HarmonySignal, VoicesTrailTheDryVoiceBy26ms) {
             const auto dry = envelope(accent), wet = envelope(sum(o.wetL, o.wetR, 1));
             const double tDry = crossing(dry, 0.4, 0.5 * (level(dry, 0.45) + level(dry, 0.8)));
             const double tWet = crossing(wet, 0.4, 0.5 * (level(wet, 0.45) + level(wet, 0.8)));
-            EXPECT_NEAR(tWet - tDry, 0.026, 0.003);
+            EXPECT_NEAR(tWet - tDry, 0.026, 0.0025);
         }
         {
             auto h = prepared(controls(style));
@@ -375,6 +375,17 @@ TEST(HarmonySignal, VoicesTrailTheDryVoiceBy26ms) {
             EXPECT_GE(tWet - tDry, 0.026);
             EXPECT_LE(tWet - tDry, 0.050);
         }
+    }
+    // HUMANIZE 1 delays voice 0 by 2 ms more and voice 1 by 6 ms (3RD + 5TH
+    // at SPREAD 1: voice 0 alone on the left, voice 1 on the right).
+    auto h = prepared(controls(k3rdAnd5th, 0.5f, 1.0f, 1.0f));
+    const Out o = run(*h, accent);
+    const auto dry = envelope(accent);
+    const double tDry = crossing(dry, 0.4, 0.5 * (level(dry, 0.45) + level(dry, 0.8)));
+    for (const auto& [wet, delay] : {std::pair{&o.wetL, 0.028}, std::pair{&o.wetR, 0.032}}) {
+        const auto env = envelope(*wet);
+        const double tWet = crossing(env, 0.4, 0.5 * (level(env, 0.45) + level(env, 0.8)));
+        EXPECT_NEAR(tWet - tDry, delay, 0.0025) << delay;
     }
 }
 
