@@ -323,3 +323,24 @@ TEST(PitchTracker, MedianOfRawEstimatesOnAGlide) {
     EXPECT_EQ(r[2].period, r[1].period);
     for (size_t k = 3; k + 1 < r.size(); ++k) EXPECT_LT(r[k].period, r[k - 1].period) << k;
 }
+
+// The decimation keeps every fourth sample at 48 kHz: a loud tone near
+// 11.7 kHz would fold onto 300 Hz and ruin the 220 Hz reading unless the
+// low-pass has run on every input sample first.
+TEST(PitchTracker, LowPassesEverySampleBeforeDecimating) {
+    const float fs = 48000.0f;
+    const int frames = static_cast<int>(0.3f * fs);
+    sig::Buffer x = sig::sine(fs, 220.0f, frames, 0.3f);
+    const sig::Buffer high = sig::sine(fs, 11700.0f, frames, 0.3f);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += high[i];
+    PitchTracker pt;
+    pt.init(fs);
+    int judged = 0;
+    for (const Result& a : track(pt, x)) {
+        if (a.t < static_cast<int64_t>(0.06f * fs)) continue;
+        ++judged;
+        ASSERT_GT(a.period, 0.0f) << a.t;
+        EXPECT_LE(std::fabs(centsOff(a.period, fs, 220.0)), 10.0) << a.t;
+    }
+    EXPECT_GT(judged, 50);
+}
