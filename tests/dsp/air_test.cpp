@@ -8,7 +8,7 @@
 #include "Air.h"
 #include "AllocCounter.h"
 #include "ModuleRunUtil.h"
-#include "Spectrum.h"
+#include "Measure.h"
 #include "TestSignals.h"
 
 namespace {

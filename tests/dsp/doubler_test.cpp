@@ -10,7 +10,7 @@
 
 #include "AllocCounter.h"
 #include "Doubler.h"
-#include "Spectrum.h"
+#include "Measure.h"
 #include "TestSignals.h"
 
 using namespace fxp;

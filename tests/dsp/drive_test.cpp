@@ -7,7 +7,7 @@
 
 #include "AllocCounter.h"
 #include "Drive.h"
-#include "Spectrum.h"
+#include "Measure.h"
 #include "StereoRun.h"
 #include "TestSignals.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Engine.h"
-#include "Spectrum.h"
+#include "Measure.h"
 #include "TestSignals.h"
 
 using namespace fxp;

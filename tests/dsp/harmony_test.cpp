@@ -10,7 +10,7 @@
 #include "AllocCounter.h"
 #include "Engine.h"
 #include "Harmony.h"
-#include "Spectrum.h"
+#include "Measure.h"
 #include "TestSignals.h"
 
 using namespace fxp;

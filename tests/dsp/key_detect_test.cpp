@@ -8,7 +8,7 @@
 
 #include "AllocCounter.h"
 #include "Engine.h"
-#include "Spectrum.h"
+#include "Measure.h"
 #include "TestSignals.h"
 
 using namespace fxp;

@@ -9,7 +9,7 @@
 
 #include "AllocCounter.h"
 #include "LoFi.h"
-#include "Spectrum.h"
+#include "Measure.h"
 #include "TestSignals.h"
 
 using namespace fxp;

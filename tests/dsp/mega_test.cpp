@@ -9,7 +9,7 @@
 #include "AllocCounter.h"
 #include "Mega.h"
 #include "ModuleRunUtil.h"
-#include "Spectrum.h"
+#include "Measure.h"
 #include "TestSignals.h"
 
 namespace {

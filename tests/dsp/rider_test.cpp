@@ -9,7 +9,7 @@
 #include "Blocks.h"
 #include "InPlaceRun.h"
 #include "Rider.h"
-#include "Spectrum.h"
+#include "Measure.h"
 #include "TestSignals.h"
 
 using namespace fxp;

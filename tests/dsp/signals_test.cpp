@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "Spectrum.h"
+#include "Measure.h"
 #include "TestSignals.h"
 
 namespace {

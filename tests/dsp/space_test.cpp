@@ -11,7 +11,7 @@
 #include "Blocks.h"
 #include "InPlaceRun.h"
 #include "Space.h"
-#include "Spectrum.h"
+#include "Measure.h"
 #include "TestSignals.h"
 
 using namespace fxp;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "AllocCounter.h"
-#include "Spectrum.h"
+#include "Measure.h"
 #include "StereoRun.h"
 #include "TestSignals.h"
 #include "Water.h"

@@ -10,7 +10,7 @@
 
 #include "AllocCounter.h"
 #include "ModuleRunUtil.h"
-#include "Spectrum.h"
+#include "Measure.h"
 #include "TestSignals.h"
 #include "Width.h"
 

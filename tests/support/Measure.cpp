@@ -1,4 +1,4 @@
-#include "Spectrum.h"
+#include "Measure.h"
 
 #include <algorithm>
 #include <cmath>
