@@ -39,16 +39,13 @@ constexpr float kExcEven = 0.3f;
 constexpr float kExcOut = 0.9f;
 constexpr float kAmtFloor = 0.4f;
 constexpr float kAmtBoostShare = 0.6f;
-constexpr float kKnobGate = 0.001f;
 
 inline float clampf(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); }
 
 } // namespace
 
 void Air::update(const ModCtl& ctl) {
-    if (ctl.style == lastStyle && std::fabs(ctl.k0 - lastK[0]) < kKnobGate && std::fabs(ctl.k1 - lastK[1]) < kKnobGate &&
-        std::fabs(ctl.k2 - lastK[2]) < kKnobGate)
-        return;
+    if (sameSettings(ctl, lastStyle, lastK)) return;
 
     static constexpr float base[3] = {11000.0f, 12500.0f, 8000.0f};
     const int s = ctl.style < 0 ? 0 : (ctl.style > 2 ? 2 : ctl.style);

@@ -37,7 +37,6 @@ constexpr float kCutPerDb = 2.0f;
 constexpr float kCutRise = 0.45f;
 constexpr float kCutFall = 0.06f;
 constexpr float kRedesignDb = 0.1f;
-constexpr float kRedesignStep = 0.001f;
 
 inline void follow(float& env, float v, float attack, float release) {
     env += (v - env) * (v > env ? attack : release);
@@ -82,9 +81,7 @@ void Clarity::reset() {
 }
 
 void Clarity::update(const ModCtl& ctl) {
-    if (ctl.style == lastStyle && std::fabs(ctl.k0 - lastK[0]) < kRedesignStep &&
-        std::fabs(ctl.k1 - lastK[1]) < kRedesignStep && std::fabs(ctl.k2 - lastK[2]) < kRedesignStep)
-        return;
+    if (sameSettings(ctl, lastStyle, lastK)) return;
     lastStyle = ctl.style;
     lastK[0] = ctl.k0;
     lastK[1] = ctl.k1;

@@ -10,7 +10,6 @@ namespace {
 enum DoublerStyle { kClassic = 0, kWide = 1, kThick = 2 };
 constexpr int kLastStyle = kThick;
 
-constexpr float kKnobEpsilon = 0.001f;
 constexpr float kHistorySeconds = 0.1f;
 constexpr int kHistoryGuard = 4;
 // The splice crossfade and the stretch of waveform compared to choose the
@@ -106,9 +105,7 @@ void Doubler::init(float fs) {
 }
 
 void Doubler::update(const ModCtl& ctl) {
-    if (ctl.style == lastStyle && std::fabs(ctl.k0 - lastK[0]) < kKnobEpsilon &&
-        std::fabs(ctl.k1 - lastK[1]) < kKnobEpsilon && std::fabs(ctl.k2 - lastK[2]) < kKnobEpsilon)
-        return;
+    if (sameSettings(ctl, lastStyle, lastK)) return;
     const int prev = lastStyle;
     const int s = std::clamp(ctl.style, 0, kLastStyle);
     lastStyle = s;

@@ -8,7 +8,6 @@ namespace fxp {
 
 namespace {
 
-constexpr float kRedesignStep = 0.001f;
 constexpr float kHighRateHz = 90000.0f;  // at and above this, 2x is enough
 constexpr float kAntiAliasHz = 20000.0f;
 constexpr float kDcHz = 12.0f;
@@ -200,9 +199,7 @@ void Drive::update(const ModCtl& ctl) {
     // Gain into the shaper at full DRIVE, per style (dB, on top of 2 dB).
     static constexpr float maxDb[5] = {24, 30, 36, 44, 38};
     const float tone = ctl.k0, drive = ctl.k1, bite = ctl.k2;
-    if (ctl.style == lastStyle && std::fabs(tone - lastK[0]) < kRedesignStep &&
-        std::fabs(drive - lastK[1]) < kRedesignStep && std::fabs(bite - lastK[2]) < kRedesignStep)
-        return;
+    if (sameSettings(ctl, lastStyle, lastK)) return;
     const int s = ctl.style < 0 ? 0 : (ctl.style > 4 ? 4 : ctl.style);
     curStyle = lastStyle = s;
     lastK[0] = tone;

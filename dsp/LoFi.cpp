@@ -9,7 +9,6 @@ namespace {
 enum LoFiStyle { kTape = 0, kVinyl = 1, kEightBit = 2, kCassette = 3 };
 constexpr int kLastStyle = kCassette;
 
-constexpr float kKnobEpsilon = 0.001f;
 constexpr float kWowLineSeconds = 0.02f;
 constexpr int kWowLineGuard = 4;
 constexpr float kWowHz = 0.55f;
@@ -75,9 +74,7 @@ void LoFi::init(float fs) {
 }
 
 void LoFi::update(const ModCtl& ctl) {
-    if (ctl.style == lastStyle && std::fabs(ctl.k0 - lastK[0]) < kKnobEpsilon &&
-        std::fabs(ctl.k1 - lastK[1]) < kKnobEpsilon && std::fabs(ctl.k2 - lastK[2]) < kKnobEpsilon)
-        return;
+    if (sameSettings(ctl, lastStyle, lastK)) return;
     const int s = std::clamp(ctl.style, 0, kLastStyle);
     curStyle = lastStyle = s;
     lastK[0] = ctl.k0;

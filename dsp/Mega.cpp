@@ -6,7 +6,6 @@ namespace fxp {
 
 namespace {
 
-constexpr float kKnobGate = 0.001f;
 constexpr float kToneOctaves = 1.2f;
 constexpr float kHorn1Hz = 1350.0f;
 constexpr float kHorn2Hz = 2900.0f;
@@ -42,9 +41,7 @@ void Mega::init(float fs) {
 }
 
 void Mega::update(const ModCtl& ctl) {
-    if (ctl.style == lastStyle && std::fabs(ctl.k0 - lastK[0]) < kKnobGate && std::fabs(ctl.k1 - lastK[1]) < kKnobGate &&
-        std::fabs(ctl.k2 - lastK[2]) < kKnobGate)
-        return;
+    if (sameSettings(ctl, lastStyle, lastK)) return;
 
     static constexpr float lo[3] = {650.0f, 220.0f, 320.0f};
     static constexpr float hi[3] = {4200.0f, 4800.0f, 6500.0f};

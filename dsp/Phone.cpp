@@ -10,7 +10,6 @@ namespace {
 
 using namespace simd;
 
-constexpr float kRedesignStep = 0.001f;
 constexpr float kToneOctaves = 1.4f;       // TONE moves the band by +-0.7 octave
 constexpr float kSqueezeNarrow = 1.1f;
 constexpr float kPresence1Q = 1.4f;
@@ -46,9 +45,7 @@ void Phone::update(const ModCtl& ctl) {
     static constexpr float f2[4] = {2500, 3000, 2300, 700};
     static constexpr float g2[4] = {2.5f, 2, 3, 4};
     const float k[3] = {ctl.k0, ctl.k1, ctl.k2};
-    if (ctl.style == lastStyle && std::fabs(k[0] - lastK[0]) < kRedesignStep &&
-        std::fabs(k[1] - lastK[1]) < kRedesignStep && std::fabs(k[2] - lastK[2]) < kRedesignStep)
-        return;
+    if (sameSettings(ctl, lastStyle, lastK)) return;
     lastStyle = ctl.style;
     for (int i = 0; i < 3; ++i) lastK[i] = k[i];
 

@@ -45,7 +45,6 @@ constexpr float kDuckInRate = 0.002f;
 constexpr float kDuckOutRate = 0.0005f;
 
 constexpr float kWetGain = 1.6f;
-constexpr float kRedesignStep = 0.001f;
 
 int delaySamples(float fs, float sec) { return static_cast<int>(fs * sec); }
 
@@ -80,9 +79,7 @@ void Space::reset() {
 }
 
 void Space::update(const ModCtl& ctl) {
-    if (ctl.style == lastStyle && std::fabs(ctl.k0 - lastK[0]) < kRedesignStep &&
-        std::fabs(ctl.k1 - lastK[1]) < kRedesignStep && std::fabs(ctl.k2 - lastK[2]) < kRedesignStep)
-        return;
+    if (sameSettings(ctl, lastStyle, lastK)) return;
     lastStyle = ctl.style;
     lastK[0] = ctl.k0;
     lastK[1] = ctl.k1;

@@ -13,7 +13,6 @@ constexpr int kApDelay10us[Width::kNumAllpasses] = {227, 371, 539, 793, 163, 449
 constexpr float kApCoef[Width::kNumAllpasses] = {0.55f, 0.55f, 0.55f, 0.55f, 0.5f, 0.5f, 0.5f};
 constexpr int kApHeadroom = 6;
 
-constexpr float kKnobGate = 0.001f;
 constexpr float kSideGainSlope = 0.45f;
 constexpr float kBassMonoLowHz = 40.0f;
 constexpr float kBassMonoSpan = 7.5f;
@@ -55,9 +54,7 @@ void Width::reset() {
 }
 
 void Width::update(const ModCtl& ctl) {
-    if (ctl.style == lastStyle && std::fabs(ctl.k0 - lastK[0]) < kKnobGate && std::fabs(ctl.k1 - lastK[1]) < kKnobGate &&
-        std::fabs(ctl.k2 - lastK[2]) < kKnobGate)
-        return;
+    if (sameSettings(ctl, lastStyle, lastK)) return;
 
     static constexpr float synMax[3] = {0.55f, 0.85f, 1.15f};
     const int s = ctl.style < 0 ? 0 : (ctl.style > 2 ? 2 : ctl.style);

@@ -4,7 +4,6 @@
 //
 //   zarvelo-engine-render [--out DIR] [--rate HZ] [--block N] [--seconds S]
 //                         [--chain DRIVE,PHONE,...] [--set INDEX=VALUE ...]
-#include <sndfile.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include "Engine.h"
 #include "Tables.h"
 #include "TestSignals.h"
+#include "WavFile.h"
 
 namespace {
 
@@ -24,23 +24,6 @@ int moduleByName(const std::string& name) {
     for (int m = 0; m < fxp::kNumModules; ++m)
         if (name == fxp::Mods().m[m].name) return m;
     return -1;
-}
-
-bool writeWav(const std::string& path, const std::vector<float>& l, const std::vector<float>& r, int rate) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!f) return false;
-    std::vector<float> inter(l.size() * 2);
-    for (size_t i = 0; i < l.size(); ++i) {
-        inter[2 * i] = l[i];
-        inter[2 * i + 1] = r[i];
-    }
-    const bool ok = sf_writef_float(f, inter.data(), static_cast<sf_count_t>(l.size())) ==
-                    static_cast<sf_count_t>(l.size());
-    return sf_close(f) == 0 && ok;
 }
 
 void setDefaults(fxp::Engine& e) {
@@ -135,7 +118,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(outDir, ec);
     const std::string dryPath = outDir + "/demo-dry.wav";
     const std::string wetPath = outDir + "/demo-" + chainName + ".wav";
-    if (!writeWav(dryPath, dry, dry, rate) || !writeWav(wetPath, outL, outR, rate)) {
+    if (!wavfile::writeStereo(dryPath, dry, dry, rate) || !wavfile::writeStereo(wetPath, outL, outR, rate)) {
         std::fprintf(stderr, "could not write WAV files to %s\n", outDir.c_str());
         return 1;
     }

@@ -34,6 +34,7 @@
 #include "ParamPort.h"
 #include "PresetFile.h"
 #include "TestSignals.h"
+#include "WavFile.h"
 #include "ZvHost.h"
 
 namespace {
@@ -68,23 +69,6 @@ bool readWav(const std::string& path, Audio& a, std::string& error) {
         for (int c = 0; c < info.channels; ++c)
             a.ch[static_cast<size_t>(c)][static_cast<size_t>(i)] = inter[static_cast<size_t>(i * info.channels + c)];
     return true;
-}
-
-bool writeWav(const std::string& path, const std::vector<float>& l, const std::vector<float>& r, int rate) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!f) return false;
-    std::vector<float> inter(l.size() * 2);
-    for (size_t i = 0; i < l.size(); ++i) {
-        inter[2 * i] = l[i];
-        inter[2 * i + 1] = r[i];
-    }
-    const bool ok = sf_writef_float(f, inter.data(), static_cast<sf_count_t>(l.size())) ==
-                    static_cast<sf_count_t>(l.size());
-    return sf_close(f) == 0 && ok;
 }
 
 bool readFile(const std::string& path, std::vector<uint8_t>& out) {
@@ -361,7 +345,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zarvelo-render: no input to render (--in or --demo-voice)\n");
             return 2;
         }
-        if (!writeWav(outPath, outL, outR, rate)) {
+        if (!wavfile::writeStereo(outPath, outL, outR, rate)) {
             std::fprintf(stderr, "zarvelo-render: cannot write %s\n", outPath.c_str());
             return 1;
         }
