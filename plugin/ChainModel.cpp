@@ -3,6 +3,7 @@
 // every edit that went through.
 #include "ChainRules.h"
 #include "Zarvelo.h"
+#include "igraphics/IGraphics.h"
 #include "ZarveloParamPort.h"
 
 int Zarvelo::ChainAt(int i) const { return fxplug::ChainAt(ZarveloParamPort(*this), i); }

@@ -4,6 +4,7 @@
 
 #include "EditorHooks.h"
 #include "Zarvelo.h"
+#include "igraphics/IGraphics.h"
 
 bool Zarvelo::ConstrainEditorResize(int& width, int& height) const {
     return fxplug::ConstrainEditorSize(width, height);

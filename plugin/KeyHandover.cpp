@@ -4,6 +4,7 @@
 
 #include "EditorHooks.h"
 #include "Zarvelo.h"
+#include "igraphics/IGraphics.h"
 
 void Zarvelo::OnIdle() {
     const int latency = engine.latency.load(std::memory_order_acquire);

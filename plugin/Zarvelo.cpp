@@ -1,4 +1,6 @@
 #include "Zarvelo.h"
+#include "Layout.h"
+#include "igraphics/MakeGraphics.h"
 
 #include <algorithm>
 #include <cstring>
@@ -134,9 +136,7 @@ Zarvelo::Zarvelo(const iplug::InstanceInfo& info) : iplug::IPlugVST3(info, makeC
     mMakeGraphicsFunc = [this]() {
         return iplug::igraphics::MakeGraphics(*this, kEditorWidth, kEditorHeight, kEditorFps, 1.0f);
     };
-    // The editor's layout is installed with the editor; until then the
-    // drawing object, if any, stays empty.
-    mLayoutFunc = [](iplug::igraphics::IGraphics*) {};
+    mLayoutFunc = [this](iplug::igraphics::IGraphics* g) { fxui::BuildLayout(*this, g); };
 }
 
 Zarvelo::~Zarvelo() = default;

@@ -3,20 +3,20 @@
 // parameter.
 #pragma once
 
+#include "IEditorDelegate.h"
 #include "IPluginBase.h"
 
 namespace iplug {
 
-class IPlugAPIBase : public IPluginBase {
+// The editor reaches the plug-in through IEditorDelegate; the gesture calls
+// (begin, send, end) are left to the API class.
+class IPlugAPIBase : public IPluginBase, public IEditorDelegate {
 public:
     using IPluginBase::IPluginBase;
 
-    // Main thread. Begin and end bracket one gesture the host records.
-    virtual void BeginInformHostOfParamChangeFromUI(int paramIdx) = 0;
-    virtual void EndInformHostOfParamChangeFromUI(int paramIdx) = 0;
-    // Main thread: stores the normalised value, tells the host (perform
-    // edit) and then calls OnParamChangeUI(paramIdx, kUI).
-    virtual void SendParameterValueFromUI(int paramIdx, double normalizedValue) = 0;
+    int NParams() const override { return IPluginBase::NParams(); }
+    IParam* GetParam(int idx) override { return IPluginBase::GetParam(idx); }
+    const IParam* GetParam(int idx) const override { return IPluginBase::GetParam(idx); }
 
     // The parameter write, main thread only: the snapped and clamped plain
     // value is stored first (so the next audio block sees it), then one host

@@ -14,10 +14,13 @@
 #include "../vst3/processor.h"
 #include "../vst3/view.h"
 #include "ChannelIO.h"
-#include "IGraphics.h"
 #include "IPlugAPIBase.h"
 
 namespace iplug {
+
+namespace igraphics {
+class IGraphics;
+}
 
 enum ERoute { kInput = 0, kOutput = 1 };
 

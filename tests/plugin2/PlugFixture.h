@@ -6,21 +6,23 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <deque>
 #include <utility>
 #include <vector>
 
 #include "Zarvelo.h"
 #include "ZvHost.h"
-#include "iplug/IGraphics.h"
+#include "igraphics/IGraphics.h"
 
 namespace plugtest {
 
 class FakeControl final : public iplug::igraphics::IControl {
 public:
-    explicit FakeControl(int param) : param(param) {}
+    explicit FakeControl(int param) : IControl(iplug::igraphics::IRECT()), param(param) {}
     int GetParamIdx(int valIdx) const override { return valIdx == 0 ? param : -1; }
     void SetValueFromDelegate(double value, int valIdx) override { received.emplace_back(value, valIdx); }
-    void SetDirty(bool) override {}
+    void SetDirty(bool, int) override {}
+    void Draw(iplug::igraphics::IGraphics&) override {}
 
     int param;
     std::vector<std::pair<double, int>> received;
@@ -28,7 +30,7 @@ public:
 
 class FakeUI final : public iplug::igraphics::IGraphics {
 public:
-    FakeUI() {
+    FakeUI() : IGraphics(nullptr, 1120, 720, 45) {
         // One control per parameter, plus unbound ones and one bound to the
         // host-bypass index, which the refresh must skip.
         for (int i = 0; i < kNumParams; ++i) controls.emplace_back(i);
@@ -60,7 +62,7 @@ public:
     };
     int width = 1120, height = 720;
     float drawScale = 1.0f, backingScale = 1.0f;
-    std::vector<FakeControl> controls;
+    std::deque<FakeControl> controls;
     std::vector<ResizeCall> resizes;
     int allDirty = 0;
 };
