@@ -97,7 +97,9 @@ void IGraphics::RemoveAllControls() {
     mMouseOver = nullptr;
     mCornerResizer = nullptr;
     mGestureParams.clear();
-    mControls.clear();
+    // Last attached first: early controls (the editor's shared state) outlive
+    // the later ones that refer to them.
+    while (!mControls.empty()) mControls.pop_back();
 }
 
 void IGraphics::UpdatePeerControls(IControl* caller, int paramIdx, double normalized) {
