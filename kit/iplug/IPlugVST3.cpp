@@ -6,6 +6,7 @@
 #include <new>
 
 #include "../vst3/bstream.h"
+#include "IPlugVST3View.h"
 
 namespace iplug {
 
@@ -101,7 +102,7 @@ IPlugVST3::IPlugVST3(const InstanceInfo&, const Config& config) : IPlugAPIBase(c
 }
 
 IPlugVST3::~IPlugVST3() {
-    detachRunLoop();
+    DetachRunLoop();
     mIdleTimer->detach();
     mIdleTimer->release();
     if (mHandler) mHandler->release();
@@ -147,7 +148,7 @@ bool IPlugVST3::AttachRunLoop(FUnknown* source) {
     return true;
 }
 
-void IPlugVST3::detachRunLoop() {
+void IPlugVST3::DetachRunLoop() {
     if (!mRunLoop) return;
     mRunLoop->unregisterTimer(mIdleTimer);
     mRunLoop->release();
@@ -196,7 +197,7 @@ tresult IPlugVST3::initialize(FUnknown* context) {
 }
 
 tresult IPlugVST3::terminate() {
-    detachRunLoop();
+    DetachRunLoop();
     if (mHostContext) {
         mHostContext->release();
         mHostContext = nullptr;
@@ -621,7 +622,16 @@ tresult IPlugVST3::setComponentHandler(IComponentHandler* handler) {
     return kResultOk;
 }
 
-IPlugView* IPlugVST3::createView(FIDString) { return nullptr; }
+IPlugView* IPlugVST3::createView(FIDString name) {
+    // One editor per instance; its view lives until the host releases it.
+    if (!name || std::strcmp(name, "editor") != 0 || !HasUI() || !mMakeGraphicsFunc || mView) return nullptr;
+    try {
+        mView = new IPlugVST3View(*this);
+    } catch (...) {
+        return nullptr;
+    }
+    return static_cast<IPlugView*>(mView);
+}
 
 uint32 IPlugVST3::getProcessContextRequirements() {
     return IProcessContextRequirements::kNeedTempo | IProcessContextRequirements::kNeedTransportState |

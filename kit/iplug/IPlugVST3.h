@@ -37,6 +37,7 @@ struct IProcessContextInfo {
 };
 
 class IdleTimer;
+class IPlugVST3View;
 
 class IPlugVST3 : public IPlugAPIBase,
                   public Steinberg::Vst::IComponent,
@@ -84,6 +85,13 @@ public:
     bool AttachRunLoop(Steinberg::FUnknown* source);
     // True while the idle timer is registered with a host run loop.
     bool IdleTimerRunning() const { return mRunLoop != nullptr; }
+    // Takes the idle timer off its run loop (an editor's frame that offered
+    // it goes away).
+    void DetachRunLoop();
+    // What the host gave: its component handler and initialisation context
+    // (borrowed; null when none).
+    Steinberg::Vst::IComponentHandler* GetComponentHandler() const { return mHandler; }
+    Steinberg::FUnknown* GetHostContext() const { return mHostContext; }
 
     // --- FUnknown ---
     Steinberg::tresult queryInterface(const char* iid, void** obj) override;
@@ -148,8 +156,8 @@ public:
 
 private:
     friend class IdleTimer;
+    friend class IPlugVST3View;
     void onIdleTimer();
-    void detachRunLoop();
     void applyParameterChanges(Steinberg::Vst::IParameterChanges* changes);
     void readProcessContext(const Steinberg::Vst::ProcessContext* ctx);
     void updateConnections(const Steinberg::Vst::ProcessData& data);
@@ -185,6 +193,10 @@ private:
     std::atomic<int> mLatency{0};
     std::atomic<bool> mBypass{false};
     igraphics::IGraphics* mGraphics = nullptr;
+    // The one view the host may have; it holds a reference to us.
+    IPlugVST3View* mView = nullptr;
+    // The draw scale of the last editor, for the next one.
+    float mEditorDrawScale = 1.f;
 };
 
 } // namespace iplug

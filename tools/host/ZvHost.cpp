@@ -124,7 +124,64 @@ sb::tresult HostContext::createInstance(char*, char*, void** obj) {
 // --- RecordingHandler ----------------------------------------------------------
 
 sb::tresult RecordingHandler::queryInterface(const char* iid, void** obj) {
-    return answer<vst::IComponentHandler>(iid, obj, this);
+    if (obj && vst::IComponentHandler3::iid.matches(iid)) {
+        *obj = static_cast<vst::IComponentHandler3*>(this);
+        return sb::kResultOk;
+    }
+    return answer<vst::IComponentHandler>(iid, obj, static_cast<vst::IComponentHandler*>(this));
+}
+
+namespace {
+
+// A menu with nothing in it that notes where it was popped up.
+class RecordedMenu final : public vst::IContextMenu {
+public:
+    RecordedMenu(RecordingHandler& handler, size_t index) : handler(handler), index(index) {}
+    sb::tresult queryInterface(const char* iid, void** obj) override {
+        if (!obj) return sb::kInvalidArgument;
+        if (sb::FUnknown::iid.matches(iid) || vst::IContextMenu::iid.matches(iid)) {
+            addRef();
+            *obj = static_cast<vst::IContextMenu*>(this);
+            return sb::kResultOk;
+        }
+        *obj = nullptr;
+        return sb::kNoInterface;
+    }
+    sb::uint32 addRef() override { return ++refs; }
+    sb::uint32 release() override {
+        const sb::uint32 left = --refs;
+        if (left == 0) {
+            handler.menus[index].released = true;
+            delete this;
+        }
+        return left;
+    }
+    sb::int32 getItemCount() override { return 0; }
+    sb::tresult getItem(sb::int32, Item&, vst::IContextMenuTarget** target) override {
+        if (target) *target = nullptr;
+        return sb::kInvalidArgument;
+    }
+    sb::tresult addItem(const Item&, vst::IContextMenuTarget*) override { return sb::kResultOk; }
+    sb::tresult removeItem(const Item&, vst::IContextMenuTarget*) override { return sb::kResultOk; }
+    sb::tresult popup(sb::int32 x, sb::int32 y) override {
+        RecordingHandler::MenuRequest& m = handler.menus[index];
+        m.poppedUp = true;
+        m.x = x;
+        m.y = y;
+        return sb::kResultOk;
+    }
+
+private:
+    RecordingHandler& handler;
+    size_t index;
+    sb::uint32 refs = 1;
+};
+
+} // namespace
+
+vst::IContextMenu* RecordingHandler::createContextMenu(sb::IPlugView* plugView, const vst::ParamID* paramID) {
+    menus.push_back({plugView, paramID != nullptr, paramID ? *paramID : vst::kNoParamId});
+    return new RecordedMenu(*this, menus.size() - 1);
 }
 
 sb::tresult RecordingHandler::beginEdit(vst::ParamID id) {

@@ -11,6 +11,7 @@
 
 #include "vst3/bstream.h"
 #include "vst3/component.h"
+#include "vst3/contextmenu.h"
 #include "vst3/controller.h"
 #include "vst3/factory.h"
 #include "vst3/host.h"
@@ -77,14 +78,24 @@ public:
 
 class ParamChanges;
 
-// Records every call the plug-in makes on the host's component handler.
-class RecordingHandler : public vst::IComponentHandler {
+// Records every call the plug-in makes on the host's component handler,
+// including its requests for the host's context menu (whose popup only
+// records where it was asked to appear).
+class RecordingHandler : public vst::IComponentHandler, public vst::IComponentHandler3 {
 public:
     enum Kind { kBegin, kPerform, kEnd, kRestart };
     struct Event {
         Kind kind;
         vst::ParamID id;
         double value;  // normalised value of a perform, flags of a restart
+    };
+    struct MenuRequest {
+        sb::IPlugView* view;
+        bool forParam;        // false: a menu that belongs to no parameter
+        vst::ParamID id;
+        bool poppedUp = false;
+        int x = 0, y = 0;     // where popup was asked for, view pixels
+        bool released = false;
     };
     sb::tresult queryInterface(const char* iid, void** obj) override;
     sb::uint32 addRef() override { return 1; }
@@ -93,8 +104,10 @@ public:
     sb::tresult performEdit(vst::ParamID id, vst::ParamValue valueNormalized) override;
     sb::tresult endEdit(vst::ParamID id) override;
     sb::tresult restartComponent(sb::int32 flags) override;
+    vst::IContextMenu* createContextMenu(sb::IPlugView* plugView, const vst::ParamID* paramID) override;
 
     std::vector<Event> events;
+    std::vector<MenuRequest> menus;
     std::mutex mutex;
     // When set, each perform is also sent to the processor with the next
     // block, as a DAW plays back what it records. Same thread only.
