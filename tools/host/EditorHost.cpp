@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 #include <cairo/cairo.h>
 #include <sys/select.h>
 
@@ -98,10 +99,21 @@ bool EditorHost::open(vst::IEditController* controller, std::string& error, floa
         return false;
     }
     XSync(display, False);
+    int errorBase = 0;
+    if (const Window child = childWindow(); child && XDamageQueryExtension(display, &damageEventBase, &errorBase))
+        damage = XDamageCreate(display, child, XDamageReportNonEmpty);
+    lastDraw = Clock::now();
+    XSync(display, False);
     return true;
 }
 
 void EditorHost::close() {
+    // Before the view's window goes, which would take the damage with it.
+    if (damage) {
+        XDamageDestroy(display, damage);
+        XSync(display, False);
+        damage = 0;
+    }
     if (plugView) {
         if (parent) plugView->removed();
         plugView->setFrame(nullptr);
@@ -222,10 +234,15 @@ void EditorHost::turn(Clock::time_point until) {
         h->onTimer();
         h->release();
     }
-    // The host's own connection: nothing to do with its events but read them.
+    // The host's own connection: only the damage reports matter.
     while (display && XPending(display) > 0) {
         XEvent ev;
         XNextEvent(display, &ev);
+        if (damage && ev.type == damageEventBase + XDamageNotify) {
+            ++draws;
+            lastDraw = Clock::now();
+            XDamageSubtract(display, damage, None, None);
+        }
     }
 }
 
@@ -241,6 +258,12 @@ bool EditorHost::runUntil(const std::function<bool()>& done, double ms) {
         turn(std::min(until, Clock::now() + std::chrono::milliseconds(10)));
     }
     return true;
+}
+
+bool EditorHost::runUntilIdle(double quietMs, double deadlineMs) {
+    if (!damage) return false;
+    const auto quiet = std::chrono::microseconds(static_cast<int64_t>(quietMs * 1000));
+    return runUntil([&] { return Clock::now() - lastDraw >= quiet; }, deadlineMs);
 }
 
 unsigned long EditorHost::childWindow() const {
@@ -265,10 +288,14 @@ bool EditorHost::grab(Image& out) const {
     out.width = wa.width;
     out.height = wa.height;
     out.pixels.resize(static_cast<size_t>(wa.width) * static_cast<size_t>(wa.height));
-    for (int y = 0; y < wa.height; ++y)
+    const bool direct = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 && img->green_mask == 0xFF00 &&
+                        img->blue_mask == 0xFF && img->byte_order == LSBFirst;
+    for (int y = 0; y < wa.height; ++y) {
+        uint32_t* dst = &out.pixels[static_cast<size_t>(y) * static_cast<size_t>(wa.width)];
+        const auto* row = reinterpret_cast<const uint32_t*>(img->data + static_cast<size_t>(y) * static_cast<size_t>(img->bytes_per_line));
         for (int x = 0; x < wa.width; ++x)
-            out.pixels[static_cast<size_t>(y) * static_cast<size_t>(wa.width) + static_cast<size_t>(x)] =
-                0xFF000000u | (static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFFu);
+            dst[x] = 0xFF000000u | ((direct ? row[x] : static_cast<uint32_t>(XGetPixel(img, x, y))) & 0xFFFFFFu);
+    }
     XDestroyImage(img);
     return true;
 }

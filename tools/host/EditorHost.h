@@ -55,6 +55,11 @@ public:
     unsigned long parentWindow() const { return parent; }
     // The child window's picture as the X server holds it.
     bool grab(Image& out) const;
+    // Runs the loop until the view has drawn nothing to its window for
+    // quietMs (it is idle), or deadlineMs have passed; true when idle.
+    bool runUntilIdle(double quietMs, double deadlineMs);
+    // How many times the view changed its window's picture.
+    int64_t drawCount() const { return draws; }
     // The size the host last gave its window.
     int width() const { return parentW; }
     int height() const { return parentH; }
@@ -92,6 +97,12 @@ private:
     };
     void turn(Clock::time_point until);
     void resizeParent(int w, int h);
+
+    // The X server's damage reports on the view's window tell when it draws.
+    unsigned long damage = 0;
+    int damageEventBase = 0;
+    int64_t draws = 0;
+    Clock::time_point lastDraw;
 
     unsigned long parent = 0;
     int parentW = 0, parentH = 0;

@@ -1,0 +1,255 @@
+// The editor in a real X server: the built bundle loaded through the VST 3
+// interface only, its view opened in our host's parent window and driven
+// by the host's run loop, with pointer events injected through XTest.
+//
+// A twin instance linked into the test (the same plug-in code, never seen
+// by the host) is given the bundle's state and draws the editor headless:
+// it tells a scenario where a control lies, and its picture is what the
+// window must show, pixel for pixel.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EditorHost.h"
+#include "XvfbServer.h"
+#include "Zarvelo.h"
+#include "ZvHost.h"
+#include "igraphics/CairoBackend.h"
+#include "igraphics/IGraphics.h"
+
+namespace editortest {
+
+using namespace iplug::igraphics;
+using HostEvent = zvhost::RecordingHandler::Event;
+namespace sb = Steinberg;
+namespace vst = Steinberg::Vst;
+
+inline constexpr int kDesignW = 1120, kDesignH = 720;
+// Time for injected events to reach the view through the run loop, and for
+// a few frames to be drawn.
+inline constexpr double kSettleMs = 30, kFramesMs = 200, kDeadlineMs = 5000;
+// A busy machine draws a large editor slowly: how long its drawing may take
+// to come to rest.
+inline constexpr double kRestDeadlineMs = 30000;
+// An editor that drew nothing for this long is idle: while anything is
+// dirty its frame timer draws far more often.
+inline constexpr double kQuietMs = 500;
+
+// One X server for the whole test program.
+class XvfbEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        std::string error;
+        ok = server.start(2400, 1600, error);
+        if (!ok) message = error;
+    }
+    void TearDown() override { server.stop(); }
+    static inline bool ok = false;
+    static inline std::string message;
+    XvfbServer server;
+};
+
+// The editor drawn headless by the twin, for a window of w x h pixels.
+class Twin {
+public:
+    Twin(const std::vector<uint8_t>& state, int focusedModule, int w, int h, float contentScale) {
+        plug = new Zarvelo(iplug::InstanceInfo{});
+        zvhost::MemoryStream s(state);
+        plug->setState(&s);
+        plug->focusedModule = focusedModule;
+        g = plug->mMakeGraphicsFunc();
+        g->SetResourcePath(std::string(ZARVELO_BUNDLE_PATH) + "/Contents/Resources");
+        g->SetPlatformWindowScale(contentScale);
+        cairo.SetSurfaceSize(w, h);
+        g->SetBackend(&cairo);
+        plug->SetUI(g);
+        plug->mLayoutFunc(g);
+        plug->OnParentWindowResize(w, h);
+        g->DrawAll();
+        // Frames as the window runs them, until nothing is left to ease.
+        for (int i = 0; i < kMaxFrames && !g->OnFrame().Empty(); ++i) {
+        }
+    }
+    static constexpr int kMaxFrames = 1000;
+    ~Twin() {
+        plug->SetUI(nullptr);
+        delete g;
+        plug->release();
+    }
+    Twin(const Twin&) = delete;
+    Twin& operator=(const Twin&) = delete;
+
+    // As the screen shows it: the premultiplied colour over black.
+    zvhost::Image image() const {
+        zvhost::Image out;
+        out.width = cairo.SurfaceWidth();
+        out.height = cairo.SurfaceHeight();
+        out.pixels.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
+        for (int y = 0; y < out.height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(cairo.Data() + static_cast<size_t>(y) * static_cast<size_t>(cairo.Stride()));
+            for (int x = 0; x < out.width; ++x)
+                out.pixels[static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)] = 0xFF000000u | (row[x] & 0xFFFFFFu);
+        }
+        return out;
+    }
+    // The visible control bound to param that takes a press at its centre.
+    IControl* controlFor(int param) const {
+        for (int i = 0; i < g->NControls(); ++i) {
+            IControl* c = g->GetControl(i);
+            if (c->IsHidden() || c->GetParamIdx(0) != param) continue;
+            const IRECT r = c->GetRECT();
+            if (g->GetMouseControl(r.MW(), r.MH()) == c) return c;
+        }
+        return nullptr;
+    }
+
+    Zarvelo* plug = nullptr;
+    IGraphics* g = nullptr;
+    CairoBackend cairo;
+};
+
+class EditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!XvfbEnvironment::ok) GTEST_FAIL() << XvfbEnvironment::message;
+        std::string error;
+        ASSERT_TRUE(module.load(ZARVELO_BUNDLE_PATH, error)) << error;
+        ASSERT_TRUE(plugin.create(module.factory(), &context, error)) << error;
+        ASSERT_TRUE(host.connected());
+        // Away from where any editor window will be.
+        moveRoot(2399, 1599);
+    }
+    void TearDown() override {
+        host.close();
+        plugin.destroy();
+    }
+
+    void OpenEditor(float contentScale = 0) {
+        std::string error;
+        ASSERT_TRUE(host.open(plugin.controller, error, contentScale)) << error;
+        host.run(kFramesMs);
+    }
+
+    // Physical pixels per design unit of the window as it is now.
+    float Scale() const {
+        return std::min(static_cast<float>(host.width()) / kDesignW, static_cast<float>(host.height()) / kDesignH);
+    }
+
+    // --- real pointer events, at design coordinates of the editor ---
+    void moveRoot(int x, int y) {
+        XTestFakeMotionEvent(host.display, -1, x, y, CurrentTime);
+        // Once the server has it, the event waits on the view's descriptor,
+        // which the next turn of the loop serves.
+        XSync(host.display, False);
+        host.run(kSettleMs);
+    }
+    // Design coordinates at the window's current scale to view pixels.
+    int Phys(float v) const { return static_cast<int>(std::lround(v * Scale())); }
+    // Moves to (px, py), pixels of the view.
+    void MoveToPixel(int px, int py) {
+        int rx = 0, ry = 0;
+        Window child = 0;
+        XTranslateCoordinates(host.display, host.childWindow(), DefaultRootWindow(host.display), px, py, &rx, &ry, &child);
+        moveRoot(rx, ry);
+    }
+    void MoveTo(float x, float y) { MoveToPixel(Phys(x), Phys(y)); }
+    void Button(unsigned button, bool down) {
+        XTestFakeButtonEvent(host.display, button, down ? True : False, CurrentTime);
+        XSync(host.display, False);
+        host.run(kSettleMs);
+    }
+    void Click(float x, float y, unsigned button = 1) {
+        MoveTo(x, y);
+        Button(button, true);
+        Button(button, false);
+    }
+    // Press at (x0, y0), move in steps to (x1, y1), release there; design
+    // coordinates at the scale the drag starts with, so a drag that resizes
+    // the window still moves the pointer as far as it was meant to.
+    void Drag(float x0, float y0, float x1, float y1, int steps = 8) {
+        const int px0 = Phys(x0), py0 = Phys(y0), px1 = Phys(x1), py1 = Phys(y1);
+        MoveToPixel(px0, py0);
+        Button(1, true);
+        for (int i = 1; i <= steps; ++i) {
+            const float t = static_cast<float>(i) / static_cast<float>(steps);
+            MoveToPixel(px0 + static_cast<int>(std::lround(static_cast<float>(px1 - px0) * t)),
+                        py0 + static_cast<int>(std::lround(static_cast<float>(py1 - py0) * t)));
+        }
+        Button(1, false);
+    }
+    void PointerAway() {
+        moveRoot(2399, 1599);
+        host.run(kFramesMs);
+    }
+
+    // The host's gesture events in order, restarts left out.
+    std::vector<HostEvent> HostEvents() const {
+        std::vector<HostEvent> out;
+        for (const HostEvent& e : plugin.handler.events)
+            if (e.kind != zvhost::RecordingHandler::kRestart) out.push_back(e);
+        return out;
+    }
+
+    // The twin with the bundle instance's current state, drawn for the window.
+    std::unique_ptr<Twin> MakeTwin(float contentScale = 1, int focusedModule = 0) {
+        return std::make_unique<Twin>(plugin.saveState(), focusedModule, host.width(), host.height(), contentScale);
+    }
+
+    // Grabs the window, writes it as name.png beside the headless picture
+    // (name-headless.png), and expects the two to be the same.
+    // Grabs the window once the editor has stopped drawing (controls that
+    // ease towards a state draw a few frames more).
+    bool SettledGrab(zvhost::Image& out) {
+        return host.runUntilIdle(kQuietMs, kRestDeadlineMs) && host.grab(out);
+    }
+
+    void ExpectWindowMatchesHeadless(const std::string& name, float contentScale = 1, int focusedModule = 0) {
+        zvhost::Image shown;
+        ASSERT_TRUE(SettledGrab(shown));
+        const std::string dir = ZARVELO_EDITOR_OUT;
+        shown.writePNG(dir + "/" + name + ".png");
+        auto twin = MakeTwin(contentScale, focusedModule);
+        const zvhost::Image want = twin->image();
+        want.writePNG(dir + "/" + name + "-headless.png");
+        ASSERT_EQ(shown.width, want.width);
+        ASSERT_EQ(shown.height, want.height);
+        // The same renderer draws both. The window redraws parts of itself,
+        // and pixman steps a gradient along a row from where the redrawn part
+        // starts: its colours may round one or two levels apart.
+        constexpr int kTolerance = 2;
+        long differ = 0;
+        int firstX = -1, firstY = -1;
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x) {
+                const uint32_t a = shown.at(x, y), b = want.at(x, y);
+                for (int sh = 0; sh < 24; sh += 8)
+                    if (std::abs(static_cast<int>((a >> sh) & 0xFF) - static_cast<int>((b >> sh) & 0xFF)) > kTolerance) {
+                        if (differ++ == 0) firstX = x, firstY = y;
+                        break;
+                    }
+            }
+        EXPECT_EQ(differ, 0) << "first at " << firstX << "," << firstY << " of " << name;
+    }
+
+    static int DistinctColours(const zvhost::Image& img) {
+        std::vector<uint32_t> seen;
+        for (size_t i = 0; i < img.pixels.size() && seen.size() < 64; i += 97)
+            if (std::find(seen.begin(), seen.end(), img.pixels[i]) == seen.end()) seen.push_back(img.pixels[i]);
+        return static_cast<int>(seen.size());
+    }
+
+    zvhost::HostContext context{false};
+    zvhost::Module module;
+    zvhost::Plugin plugin;
+    zvhost::EditorHost host;
+};
+
+} // namespace editortest
