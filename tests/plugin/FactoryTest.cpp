@@ -170,7 +170,13 @@ TEST(PluginInstance, IsComponentProcessorAndControllerInOne) {
                                       vst::IProcessContextRequirements::kNeedTransportState |
                                       vst::IProcessContextRequirements::kNeedChord));
     req->release();
-    EXPECT_EQ(in.plug.controller->createView("editor"), nullptr);
+    // The editor is an X11 view; no other view exists.
+    sb::IPlugView* view = in.plug.controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->isPlatformTypeSupported("X11EmbedWindowID"), sb::kResultTrue);
+    EXPECT_NE(view->isPlatformTypeSupported("HWND"), sb::kResultTrue);
+    view->release();
+    EXPECT_EQ(in.plug.controller->createView("other"), nullptr);
     // The same object answers every interface.
     EXPECT_EQ(dynamic_cast<void*>(in.plug.controller), dynamic_cast<void*>(c));
     // The idle timer went onto the host's run loop at initialize.
