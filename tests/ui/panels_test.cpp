@@ -10,6 +10,7 @@
 #include "FXPanel.h"
 #include "FXPanelHeader.h"
 #include "FXResizer.h"
+#include "Glyphs.h"
 #include "Palette.h"
 #include "Tables.h"
 #include "UiFixture.h"
@@ -56,11 +57,29 @@ TEST_F(PanelsTest, PanelDrawsGlassAndItsTitleOnlyWhenThereIsOne) {
 TEST_F(PanelsTest, HeaderShowsTheFocusedModule) {
     fxui::FXPanelHeader header(IRECT(814, 98, 1096, 566), ctx);
     focus = 1;
-    DrawOnly(header);
     const IColor drive = fxui::moduleColour[1];
-    const auto fills = rec.Of(Op::PathFill);
-    ASSERT_EQ(fills.size(), 2u);
-    EXPECT_EQ(fills[1].pattern.GetStop(0).mColor, drive.WithAlpha(44));
+    // The glyph on its own, to be found inside the header's drawing.
+    rec.Reset();
+    fxui::DrawGlyph(*g, 1, 842, 128, 10, drive);
+    const auto glyph = rec.calls;
+    ASSERT_FALSE(glyph.empty());
+    DrawOnly(header);
+    // Glass first: its body and its DRIVE-tinted glow of alpha 44, then the rim.
+    ASSERT_GE(rec.calls.size(), 6 + glyph.size());
+    EXPECT_EQ(rec.calls[0].op, Op::PathRoundRect);
+    EXPECT_EQ(rec.calls[0].rect, IRECT(814, 98, 1096, 566));
+    EXPECT_EQ(rec.calls[3].op, Op::PathFill);
+    EXPECT_EQ(rec.calls[3].pattern.GetStop(0).mColor, drive.WithAlpha(44));
+    EXPECT_EQ(rec.calls[5].op, Op::PathStroke);
+    for (size_t i = 0; i < glyph.size(); ++i) {
+        const auto& a = rec.calls[6 + i];
+        const auto& b = glyph[i];
+        EXPECT_EQ(a.op, b.op) << i;
+        for (int k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(a.a[k], b.a[k]) << i;
+        EXPECT_EQ(a.rect, b.rect) << i;
+        EXPECT_EQ(a.color, b.color) << i;
+        EXPECT_EQ(a.pattern.GetColor(), b.pattern.GetColor()) << i;
+    }
     const auto texts = rec.Of(Op::DrawText);
     ASSERT_EQ(texts.size(), 3u);
     struct Text {
