@@ -1,9 +1,11 @@
 #include "Layout.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include "Ctx.h"
+#include "FXAB.h"
 #include "Palette.h"
 #include "Tables.h"
 #include "Zarvelo.h"
@@ -60,7 +62,8 @@ void BuildLayout(Zarvelo& plugin, IGraphics* g) {
     ctx.dragModule = -1;
     ctx.chainRect = IRECT(24, 580, 1096, 704);
     ctx.showModule = [plug, g](int m) {
-        if (m < 0) return;
+        // An id outside 0..11 is no module: it would leave every panel hidden.
+        if (!IsModule(m)) return;
         plug->focusedModule = m;
         for (int i = 0; i < fxp::kNumModules; ++i) {
             const std::string group = "m" + std::to_string(i);
@@ -84,6 +87,7 @@ void BuildLayout(Zarvelo& plugin, IGraphics* g) {
     // row 5: key panel
 
     // row 6: A/B switch
+    g->AttachControl(new FXAB(IRECT(930, 22, 1096, 64), kFxBypass), -1, "");
 
     // row 7: effects label
 
