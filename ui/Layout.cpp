@@ -6,6 +6,7 @@
 
 #include "Ctx.h"
 #include "FXAB.h"
+#include "FXKeyPanel.h"
 #include "Palette.h"
 #include "Tables.h"
 #include "Zarvelo.h"
@@ -85,6 +86,14 @@ void BuildLayout(Zarvelo& plugin, IGraphics* g) {
     // rows 3-4: preset bar and save button
 
     // row 5: key panel
+    g->AttachControl(new FXKeyPanel(
+                         IRECT(568, 12, 912, 76), &plugin.engine,
+                         [plug] { return plug->hostTempo.load(std::memory_order_acquire); },
+                         [plug] { return plug->listenStart; }, [plug] { plug->StartKeyDetect(); },
+                         [plug] { return static_cast<int>(std::lround(plug->GetParam(kKey)->Value())); },
+                         [plug] { return static_cast<int>(std::lround(plug->GetParam(kScale)->Value())); },
+                         [plug] { return plug->keySetByHand; }),
+                     -1, "");
 
     // row 6: A/B switch
     g->AttachControl(new FXAB(IRECT(930, 22, 1096, 64), kFxBypass), -1, "");
