@@ -34,7 +34,23 @@ public:
     ParamValue paramValue;
 };
 
+EditorState* FindState(IGraphics& g) {
+    for (int i = 0; i < g.NControls(); ++i)
+        if (auto* s = dynamic_cast<EditorState*>(g.GetControl(i))) return s;
+    return nullptr;
+}
+
 } // namespace
+
+Ctx* EditorContext(IGraphics& g) {
+    EditorState* s = FindState(g);
+    return s ? &s->ctx : nullptr;
+}
+
+const ParamValue* EditorParamValue(IGraphics& g) {
+    EditorState* s = FindState(g);
+    return s ? &s->paramValue : nullptr;
+}
 
 void BuildLayout(Zarvelo& plugin, IGraphics* g) {
     if (!g) return;
