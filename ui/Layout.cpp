@@ -1,12 +1,15 @@
 #include "Layout.h"
 
+#include <cmath>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Ctx.h"
+#include "FXAB.h"
 #include "FXBackground.h"
+#include "FXKeyPanel.h"
 #include "FXKnob.h"
 #include "FXLabel.h"
 #include "FXLogo.h"
@@ -15,7 +18,13 @@
 #include "FXPanelHeader.h"
 #include "FXPills.h"
 #include "FXResizer.h"
+#include "FXChain.h"
+#include "FXDragOverlay.h"
+#include "FXEffectGrid.h"
+#include "FXPresetBar.h"
+#include "FXSaveButton.h"
 #include "Palette.h"
+#include "PopupStyle.h"
 #include "Tables.h"
 #include "Zarvelo.h"
 #include "igraphics/IGraphics.h"
@@ -42,7 +51,23 @@ public:
     ParamValue paramValue;
 };
 
+EditorState* FindState(IGraphics& g) {
+    for (int i = 0; i < g.NControls(); ++i)
+        if (auto* s = dynamic_cast<EditorState*>(g.GetControl(i))) return s;
+    return nullptr;
+}
+
 } // namespace
+
+Ctx* EditorContext(IGraphics& g) {
+    EditorState* s = FindState(g);
+    return s ? &s->ctx : nullptr;
+}
+
+const ParamValue* EditorParamValue(IGraphics& g) {
+    EditorState* s = FindState(g);
+    return s ? &s->paramValue : nullptr;
+}
 
 void BuildLayout(Zarvelo& plugin, IGraphics* g) {
     if (!g) return;
@@ -71,7 +96,8 @@ void BuildLayout(Zarvelo& plugin, IGraphics* g) {
     ctx.dragModule = -1;
     ctx.chainRect = IRECT(24, 580, 1096, 704);
     ctx.showModule = [plug, g](int m) {
-        if (m < 0) return;
+        // An id outside 0..11 is no module: it would leave every panel hidden.
+        if (!IsModule(m)) return;
         plug->focusedModule = m;
         for (int i = 0; i < fxp::kNumModules; ++i) {
             const std::string group = "m" + std::to_string(i);
@@ -98,15 +124,52 @@ void BuildLayout(Zarvelo& plugin, IGraphics* g) {
     }
 
     // rows 3-4: preset bar and save button
+    ApplyPopupStyle(*g);
+    FXPresetBar::Fns presetFns;
+    presetFns.current = [plug] { return plug->presetIndex.load(std::memory_order_acquire); };
+    presetFns.loadFactory = [plug, &ctx](int i) {
+        plug->LoadFactoryPreset(i);
+        ctx.showModule(plug->focusedModule);
+    };
+    presetFns.currentName = [plug] { return plug->presetName; };
+    presetFns.listUser = [plug] { return plug->ListUserPresets(); };
+    presetFns.loadUser = [plug, &ctx](const std::string& name) {
+        if (plug->LoadUserPreset(name)) ctx.showModule(plug->focusedModule);
+    };
+    presetFns.saveUser = [plug](const std::string& name) { return plug->SaveUserPreset(name); };
+    auto* presetBar = new FXPresetBar(IRECT(262, 22, 506, 64), presetFns);
+    g->AttachControl(presetBar, -1, "");
+    g->AttachControl(new FXSaveButton(IRECT(512, 22, 556, 64), presetBar), -1, "");
 
     // row 5: key panel
+    g->AttachControl(new FXKeyPanel(
+                         IRECT(568, 12, 912, 76), &plugin.engine,
+                         [plug] { return plug->hostTempo.load(std::memory_order_acquire); },
+                         [plug] { return plug->listenStart; }, [plug] { plug->StartKeyDetect(); },
+                         [plug] { return static_cast<int>(std::lround(plug->GetParam(kKey)->Value())); },
+                         [plug] { return static_cast<int>(std::lround(plug->GetParam(kScale)->Value())); },
+                         [plug] { return plug->keySetByHand; }),
+                     -1, "");
 
     // row 6: A/B switch
+    g->AttachControl(new FXAB(IRECT(930, 22, 1096, 64), kFxBypass), -1, "");
 
     // row 7: effects label
     g->AttachControl(new FXLabel(IRECT(30, 90, 300, 102), "EFFECTS  -  CLICK TO ADD", kTextMid, 10, EAlign::Near), -1, "");
 
     // row 8: effect grid
+    g->AttachControl(new FXEffectGrid(
+                         IRECT(24, 106, 316, 566), ctx,
+                         [plug, &ctx](int m) {
+                             plug->SetSolo(m);
+                             ctx.showModule(m);
+                         },
+                         [plug, &ctx](int m) {
+                             plug->AddModule(m);
+                             plug->SetSolo(-1);
+                             ctx.showModule(m);
+                         }),
+                     -1, "");
 
     // row 9: visualiser
 
@@ -184,8 +247,18 @@ void BuildLayout(Zarvelo& plugin, IGraphics* g) {
     }
 
     // row 19: chain strip
+    g->AttachControl(new FXChain(
+                         IRECT(24, 580, 1096, 704), ctx, [plug](int k) { plug->RemoveSlot(k); },
+                         [plug](int from, int to) { plug->MoveSlot(from, to); }, [plug] { plug->ClearChain(); },
+                         [plug] { plug->SortChain(); },
+                         [plug, &ctx](int m) {
+                             plug->SetSolo(-1);
+                             ctx.showModule(m);
+                         }),
+                     -1, "");
 
     // row 20: drag overlay
+    g->AttachControl(new FXDragOverlay(IRECT(0, 0, W, H), ctx), -1, "");
 
     // row 21: corner grip
     g->AttachCornerResizer(new FXResizer(IRECT(0, 0, W, H), 22), EUIResizerMode::Scale, false);

@@ -123,15 +123,18 @@ TEST_F(KnobTest, HaloBodyPointerAndCaptionFollowValueAndActivity) {
         EXPECT_STREQ(texts[0].text.mFont, "Poppins-SemiBold");
         EXPECT_FLOAT_EQ(texts[0].text.mSize, 10.5f);
         EXPECT_EQ(texts[0].text.mFGColor, IColor(255, 196, 202, 230));
-        // The value text is the formatter's, whatever it makes of 50.
+        // The value text is the formatter's, read through the editor's accessor.
         const std::string value = fxui::FormatValue(0, 50, pv);
-        ASSERT_EQ(texts.size(), value.empty() ? 1u : 2u);
-        if (!value.empty()) {
-            EXPECT_EQ(texts[1].str, value);
-            EXPECT_EQ(texts[1].rect, IRECT(836, 407, 950, 422));
-            EXPECT_STREQ(texts[1].text.mFont, "DMMono");
-            EXPECT_EQ(texts[1].text.mFGColor, c.hover ? fxui::moduleColour[0] : IColor(255, 210, 214, 236));
-        }
+        ASSERT_FALSE(value.empty());
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(texts[1].str, value);
+        EXPECT_EQ(texts[1].rect, IRECT(836, 407, 950, 422));
+        EXPECT_STREQ(texts[1].text.mFont, "DMMono");
+        EXPECT_FLOAT_EQ(texts[1].text.mSize, 11);
+        EXPECT_EQ(texts[1].text.mAlign, EAlign::Center);
+        EXPECT_EQ(texts[1].text.mFGColor, c.hover ? fxui::moduleColour[0] : IColor(255, 210, 214, 236));
+        EXPECT_EQ(texts[1].text.mTextEntryBGColor, fxui::kNavy4);
+        EXPECT_EQ(texts[1].text.mTextEntryFGColor, fxui::kTextBright);
     }
 }
 
