@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Ctx.h"
+#include "FXVisualizer.h"
 #include "Palette.h"
 #include "Tables.h"
 #include "Zarvelo.h"
@@ -90,6 +91,7 @@ void BuildLayout(Zarvelo& plugin, IGraphics* g) {
     // row 8: effect grid
 
     // row 9: visualiser
+    g->AttachControl(new FXVisualizer(IRECT(330, 98, 800, 440), ctx, &plugin.engine), -1, "");
 
     // rows 10-16: MASTER panel, hint label, master knobs, meters
 
