@@ -13,7 +13,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "ZvHost.h"
 #include "igraphics/CairoBackend.h"
 #include "igraphics/IGraphics.h"
+#include "iplug/IPlugVST3View.h"
 
 namespace editortest {
 
@@ -42,6 +45,12 @@ inline constexpr double kRestDeadlineMs = 30000;
 // An editor that drew nothing for this long is idle: while anything is
 // dirty its frame timer draws far more often.
 inline constexpr double kQuietMs = 500;
+// Frames over which nothing but the animations may change for the picture
+// to be at rest (easing controls change at least every few frames).
+inline constexpr int kRestFrames = 30;
+// How far (design units) a time-dependent pose may reach beyond what two
+// headless pictures drawn at different moments show of it: a glyph's size.
+inline constexpr float kPoseReach = 16;
 
 // One X server for the whole test program.
 class XvfbEnvironment : public ::testing::Environment {
@@ -75,10 +84,24 @@ public:
         plug->OnParentWindowResize(w, h);
         g->DrawAll();
         // Frames as the window runs them, until nothing is left to ease.
-        for (int i = 0; i < kMaxFrames && !g->OnFrame().Empty(); ++i) {
-        }
+        int frame = 0;
+        while (frame < kMaxFrames && !g->OnFrame().Empty()) ++frame;
+        // Controls still dirty then animate for ever (the visualiser, the key
+        // detector's progress): more frames, apart in time as the window's
+        // are, tell which.
+        if (frame == kMaxFrames)
+            for (int i = 0; i < kSampleFrames; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(iplug::IPlugVST3View::kFrameIntervalMs));
+                for (int k = 0; k < g->NControls(); ++k) {
+                    IControl* c = g->GetControl(k);
+                    if (c->IsHidden() || !c->IsDirty()) continue;
+                    if (std::find(animated.begin(), animated.end(), c->GetRECT()) == animated.end())
+                        animated.push_back(c->GetRECT());
+                }
+                g->OnFrame();
+            }
     }
-    static constexpr int kMaxFrames = 1000;
+    static constexpr int kMaxFrames = 200, kSampleFrames = 40;
     ~Twin() {
         plug->SetUI(nullptr);
         delete g;
@@ -111,9 +134,22 @@ public:
         return nullptr;
     }
 
+    // Window pixels of what animates, a little larger (the window copies a
+    // pixel beyond each repainted area, and edges antialias).
+    std::vector<sb::ViewRect> animatedPixels() const {
+        std::vector<sb::ViewRect> out;
+        const float s = g->GetTotalScale();
+        for (const IRECT& r : animated)
+            out.push_back({static_cast<sb::int32>(std::floor(r.L * s)) - 2, static_cast<sb::int32>(std::floor(r.T * s)) - 2,
+                           static_cast<sb::int32>(std::ceil(r.R * s)) + 2, static_cast<sb::int32>(std::ceil(r.B * s)) + 2});
+        return out;
+    }
+
     Zarvelo* plug = nullptr;
     IGraphics* g = nullptr;
     CairoBackend cairo;
+    // The rectangles of the controls that never stop redrawing.
+    std::vector<IRECT> animated;
 };
 
 class EditorTest : public ::testing::Test {
@@ -203,21 +239,78 @@ protected:
         return std::make_unique<Twin>(plugin.saveState(), focusedModule, host.width(), host.height(), contentScale);
     }
 
-    // Grabs the window, writes it as name.png beside the headless picture
-    // (name-headless.png), and expects the two to be the same.
-    // Grabs the window once the editor has stopped drawing (controls that
-    // ease towards a state draw a few frames more).
-    bool SettledGrab(zvhost::Image& out) {
-        return host.runUntilIdle(kQuietMs, kRestDeadlineMs) && host.grab(out);
+    // Pixels where a and b differ, grown by grow pixels: a pose drawn at a
+    // third moment lies near the two seen.
+    static std::vector<bool> TimeDependent(const zvhost::Image& a, const zvhost::Image& b, int grow) {
+        const int kGrow = grow;
+        std::vector<bool> out(a.pixels.size(), false);
+        if (a.width != b.width || a.height != b.height) return out;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                if (a.at(x, y) == b.at(x, y)) continue;
+                for (int yy = std::max(0, y - kGrow); yy <= std::min(a.height - 1, y + kGrow); ++yy)
+                    for (int xx = std::max(0, x - kGrow); xx <= std::min(a.width - 1, x + kGrow); ++xx)
+                        out[static_cast<size_t>(yy) * static_cast<size_t>(a.width) + static_cast<size_t>(xx)] = true;
+            }
+        return out;
+    }
+    static bool Inside(const std::vector<sb::ViewRect>& rects, int x, int y) {
+        for (const sb::ViewRect& r : rects)
+            if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+        return false;
+    }
+    static bool SameOutside(const zvhost::Image& a, const zvhost::Image& b, const std::vector<sb::ViewRect>& skip) {
+        if (a.width != b.width || a.height != b.height) return false;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x)
+                if (a.at(x, y) != b.at(x, y) && !Inside(skip, x, y)) return false;
+        return true;
     }
 
+    // Grabs the window once its picture has come to rest outside what
+    // animates for ever: the editor drew nothing for a while, or it went on
+    // drawing (the animations) for many frames and nothing else changed.
+    // Counting the window's frames, not time, keeps this true on a busy
+    // machine that draws slowly.
+    bool SettledGrab(zvhost::Image& out, const std::vector<sb::ViewRect>& animated) {
+        using Clock = std::chrono::steady_clock;
+        zvhost::Image before;
+        if (!host.grab(before)) return false;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<int>(kRestDeadlineMs));
+        while (Clock::now() < deadline) {
+            const int64_t drawn = host.drawCount();
+            // Quiet counts from now: the loop may not have run for a while.
+            const auto from = Clock::now();
+            host.runUntil(
+                [&] {
+                    const double waited = std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+                    return host.drawCount() >= drawn + kRestFrames ||
+                           (waited >= kQuietMs && host.msSinceLastDraw() >= kQuietMs);
+                },
+                kRestDeadlineMs);
+            if (!host.grab(out)) return false;
+            if (SameOutside(before, out, animated)) return true;
+            before = out;
+        }
+        return false;
+    }
+
+    // Grabs the window, writes it as name.png beside the headless picture
+    // (name-headless.png), and expects the two to be the same outside what
+    // animates for ever.
     void ExpectWindowMatchesHeadless(const std::string& name, float contentScale = 1, int focusedModule = 0) {
+        auto twin = MakeTwin(contentScale, focusedModule);
+        const std::vector<sb::ViewRect> animated = twin->animatedPixels();
         zvhost::Image shown;
-        ASSERT_TRUE(SettledGrab(shown));
+        ASSERT_TRUE(SettledGrab(shown, animated)) << "the editor's picture never came to rest";
         const std::string dir = ZARVELO_EDITOR_OUT;
         shown.writePNG(dir + "/" + name + ".png");
-        auto twin = MakeTwin(contentScale, focusedModule);
         const zvhost::Image want = twin->image();
+        // Some drawing depends on the time it is drawn at (animated glyph
+        // poses) without redrawing for ever: what a second twin drawn later
+        // shows differently, the window cannot be held to either.
+        const std::vector<bool> timed = TimeDependent(want, MakeTwin(contentScale, focusedModule)->image(),
+                                                      static_cast<int>(std::lround(kPoseReach * Scale())));
         want.writePNG(dir + "/" + name + "-headless.png");
         ASSERT_EQ(shown.width, want.width);
         ASSERT_EQ(shown.height, want.height);
@@ -229,6 +322,8 @@ protected:
         int firstX = -1, firstY = -1;
         for (int y = 0; y < shown.height; ++y)
             for (int x = 0; x < shown.width; ++x) {
+                if (Inside(animated, x, y) || timed[static_cast<size_t>(y) * static_cast<size_t>(shown.width) + static_cast<size_t>(x)])
+                    continue;
                 const uint32_t a = shown.at(x, y), b = want.at(x, y);
                 for (int sh = 0; sh < 24; sh += 8)
                     if (std::abs(static_cast<int>((a >> sh) & 0xFF) - static_cast<int>((b >> sh) & 0xFF)) > kTolerance) {
@@ -236,7 +331,8 @@ protected:
                         break;
                     }
             }
-        EXPECT_EQ(differ, 0) << "first at " << firstX << "," << firstY << " of " << name;
+        EXPECT_EQ(differ, 0) << "first at " << firstX << "," << firstY << " of " << name << " (" << animated.size()
+                             << " animated areas left out)";
     }
 
     static int DistinctColours(const zvhost::Image& img) {

@@ -260,10 +260,8 @@ bool EditorHost::runUntil(const std::function<bool()>& done, double ms) {
     return true;
 }
 
-bool EditorHost::runUntilIdle(double quietMs, double deadlineMs) {
-    if (!damage) return false;
-    const auto quiet = std::chrono::microseconds(static_cast<int64_t>(quietMs * 1000));
-    return runUntil([&] { return Clock::now() - lastDraw >= quiet; }, deadlineMs);
+double EditorHost::msSinceLastDraw() const {
+    return std::chrono::duration<double, std::milli>(Clock::now() - lastDraw).count();
 }
 
 unsigned long EditorHost::childWindow() const {

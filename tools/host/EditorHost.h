@@ -55,11 +55,10 @@ public:
     unsigned long parentWindow() const { return parent; }
     // The child window's picture as the X server holds it.
     bool grab(Image& out) const;
-    // Runs the loop until the view has drawn nothing to its window for
-    // quietMs (it is idle), or deadlineMs have passed; true when idle.
-    bool runUntilIdle(double quietMs, double deadlineMs);
-    // How many times the view changed its window's picture.
+    // How many times the view drew to its window, and how long ago it last
+    // did (the X server's damage reports on the view's window).
     int64_t drawCount() const { return draws; }
+    double msSinceLastDraw() const;
     // The size the host last gave its window.
     int width() const { return parentW; }
     int height() const { return parentH; }
