@@ -8,9 +8,10 @@
 //                  [--list-params] [--dump-params] [--print-edits]
 //
 // --preset loads a factory preset by its name and --preset-file a user preset
-// file, both with the plug-in's own preset code writing through the VST 3
-// controller, after --state-in and before --set. --print-edits lists the
-// gestures the plug-in sent to the host (begin, perform, end) while rendering.
+// file (those the plug-in saves, see the help), both with the plug-in's own
+// preset code writing through the VST 3 controller, after --state-in and
+// before --set. --print-edits lists the gestures the plug-in sent to the host
+// (begin, perform, end) while rendering.
 //
 // NAME is a parameter's title or its index; VALUE a plain value ("-6", "35")
 // or a display text ("LO-FI", "Minor"). The host context offers a run loop
@@ -155,7 +156,9 @@ int usage() {
                  "                      [--side FILE] [--block N] [--rate HZ] [--64] [--tempo BPM]\n"
                  "                      [--set NAME=VALUE ...] [--chain NAME,NAME,...]\n"
                  "                      [--state-in FILE] [--state-out FILE] [--preset NAME] [--preset-file FILE]\n"
-                 "                      [--list-params] [--dump-params] [--print-edits]\n");
+                 "                      [--list-params] [--dump-params] [--print-edits]\n"
+                 "The plug-in keeps user presets (files for --preset-file) in $HOME/%s/.\n",
+                 fxplug::PresetFolderBelowHome().c_str());
     return 2;
 }
 

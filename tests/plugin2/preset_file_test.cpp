@@ -162,21 +162,51 @@ TEST(PresetText, CommaLocaleRoundTrip) {
 TEST(PresetFolder, EveryMissingLevelIsCreated) {
     PresetHome home;
     EXPECT_EQ(fxplug::UserPresetFolder(), home.Folder());
-    EXPECT_TRUE(fs::is_directory(home.Folder()));
+    for (const char* level : {".vst3", ".vst3/presets", ".vst3/presets/Norvask", ".vst3/presets/Norvask/Zarvelo"}) {
+        EXPECT_TRUE(fs::is_directory(home.root / level)) << level;
+    }
     // A second call finds everything in place.
     EXPECT_EQ(fxplug::UserPresetFolder(), home.Folder());
 }
 
-TEST(PresetFolder, UnsetOrEmptyHomeMeansTheWorkingFolder) {
+TEST(PresetFolder, IsTheVst3PresetFolderOfTheVendorAndPlugIn) {
+    EXPECT_EQ(fxplug::PresetFolderBelowHome(), ".vst3/presets/Norvask/Zarvelo");
     PresetHome home;
+    EXPECT_EQ(fxplug::HomeFolder(), home.root.string());
+    EXPECT_EQ(fxplug::UserPresetFolder(), home.root.string() + "/.vst3/presets/Norvask/Zarvelo");
+}
+
+TEST(PresetFolder, HomeIsHomeThenTheUserDatabaseThenTheWorkingFolder) {
+    struct Case {
+        const char* variable;
+        const char* database;
+        const char* home;
+    };
+    const Case cases[] = {
+        {"/home/a", "/home/b", "/home/a"}, {"/home/a", nullptr, "/home/a"}, {"", "/home/b", "/home/b"},
+        {nullptr, "/home/b", "/home/b"},   {nullptr, "", "."},               {nullptr, nullptr, "."},
+        {"", nullptr, "."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fxplug::ChooseHomeFolder(c.variable, c.database), c.home)
+            << (c.variable ? c.variable : "unset") << " / " << (c.database ? c.database : "no entry");
+    }
+}
+
+TEST(PresetFolder, UnsetOrEmptyHomeMeansTheUserDatabasesHome) {
+    PresetHome home;
+    UserDatabaseHome database;
     for (bool empty : {false, true}) {
         if (empty) {
             ::setenv("HOME", "", 1);
         } else {
             ::unsetenv("HOME");
         }
-        EXPECT_EQ(fxplug::UserPresetFolder(), "./Library/Audio/Presets/Norvask/Zarvelo");
-        EXPECT_TRUE(fs::is_directory(home.root / "Library/Audio/Presets/Norvask/Zarvelo"));
+        EXPECT_EQ(fxplug::HomeFolder(), database.home) << "empty " << empty;
+        EXPECT_EQ(fxplug::UserPresetFolder(), database.Folder()) << "empty " << empty;
+        if (database.Writable()) {
+            EXPECT_TRUE(fs::is_directory(database.Folder())) << "empty " << empty;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -243,8 +244,8 @@ TEST_F(UserPresets, LoadingHandEditedFiles) {
 
 TEST_F(UserPresets, NamesThatLeaveTheFolderAreRefused) {
     // A preset outside the folder that a crafted name would reach.
-    PresetHome::Write(home.root / "Library/Audio/Presets/Norvask/x.fxpreset", "Zarvelo preset 1\n0 1\n");
-    PresetHome::Write(home.root / "Library/Audio/Presets/Norvask/Zarvelo/..fxpreset", "Zarvelo preset 1\n0 2\n");
+    PresetHome::Write(fs::path(home.Folder()).parent_path() / "x.fxpreset", "Zarvelo preset 1\n0 1\n");
+    PresetHome::Write(fs::path(home.Folder()) / "..fxpreset", "Zarvelo preset 1\n0 2\n");
     for (const char* name : {"../x", "..", ".", "sub/x", "..\\x"}) {
         EXPECT_FALSE(plug->LoadUserPreset(name)) << name;
     }
@@ -261,12 +262,28 @@ TEST_F(UserPresets, ListingThroughThePlugIn) {
         PresetHome::Write(fs::path(dir) / f, "Zarvelo preset 1\n");
     }
     EXPECT_EQ(plug->ListUserPresets(), (std::vector<std::string>{"a", "Beta"}));
-    ::unsetenv("HOME");
-    EXPECT_EQ(Zarvelo::UserPresetDir(), "./Library/Audio/Presets/Norvask/Zarvelo");
-    // The working folder is the temporary home, so the same files show.
-    EXPECT_EQ(plug->ListUserPresets(), (std::vector<std::string>{"a", "Beta"}));
     ASSERT_TRUE(plug->SaveUserPreset("Gamma"));
-    EXPECT_TRUE(fs::exists(home.root / "Library/Audio/Presets/Norvask/Zarvelo/Gamma.fxpreset"));
+    EXPECT_TRUE(fs::exists(home.root / ".vst3/presets/Norvask/Zarvelo/Gamma.fxpreset"));
+    EXPECT_EQ(plug->ListUserPresets(), (std::vector<std::string>{"a", "Beta", "Gamma"}));
+}
+
+// A host started without HOME: the user database names the home, and saving
+// and listing happen in the preset folder there.
+TEST_F(UserPresets, WithoutHomeTheUserDatabasesHomeIsUsed) {
+    ::unsetenv("HOME");
+    UserDatabaseHome database;
+    EXPECT_EQ(Zarvelo::UserPresetDir(), database.Folder());
+    if (!database.Writable()) GTEST_SKIP() << database.home << " cannot be written";
+    const std::string name = database.TakeName("Zarvelo test take");
+    plug->GetParam(0)->Set(12.5);
+    ASSERT_TRUE(plug->SaveUserPreset(name));
+    EXPECT_NE(PresetHome::Read(database.Folder() + "/" + name + ".fxpreset").find("\n0 12.500000\n"),
+              std::string::npos);
+    const auto names = plug->ListUserPresets();
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end());
+    plug->GetParam(0)->Set(50);
+    ASSERT_TRUE(plug->LoadUserPreset(name));
+    EXPECT_EQ(Value(0), 12.5);
 }
 
 } // namespace

@@ -109,6 +109,17 @@ TEST_F(RenderTool, PresetFileIsReadAsTheEditorReadsIt) {
     EXPECT_EQ(Render("--preset-file " + dir + "/Missing.fxpreset --dump-params").status, 1);
 }
 
+TEST(RenderToolHelp, NamesTheUserPresetFolder) {
+    const std::string cmd = std::string(ZARVELO_RENDER) + " --help 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string text;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+    ::pclose(p);
+    EXPECT_NE(text.find("$HOME/.vst3/presets/Norvask/Zarvelo/"), std::string::npos) << text;
+}
+
 // The demo voice sings in A minor. After a detector lock the idle tick on the
 // host's run loop writes Key and Scale as gestures the host records.
 TEST(RenderKeyHandover, SongInAMinorSetsKeyAndScaleByItself) {
