@@ -60,7 +60,12 @@ ardour_step() {
 }
 
 # 1) Scan. The scanner exits 0 even when loading fails: read its output and cache.
-ln -sfn "$bundle" "$VST3_PATH/Zarvelo.vst3"
+#    Ardour takes a scan cache that is not newer than the module, by whole
+#    seconds, for stale and silently leaves the plug-in out; a bundle linked
+#    a moment before the test would then be missing. So the test scans a copy
+#    dated a minute back.
+cp -r "$bundle" "$VST3_PATH/Zarvelo.vst3"
+find "$VST3_PATH/Zarvelo.vst3" -exec touch -d '-1 minute' {} +
 ardour_step scan "$work/scan.log" '^\[Info\]: Saved VST3 plugin cache to ' 120 - \
   env LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f -v "$VST3_PATH/Zarvelo.vst3"
 scan=$(cat "$work/scan.log")
