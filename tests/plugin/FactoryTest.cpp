@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -66,7 +67,9 @@ TEST(PluginFactory, DescribesOneEffectClass) {
     EXPECT_EQ(ci.classFlags, 2u);
     EXPECT_STREQ(ci.subCategories, "Fx");
     EXPECT_STREQ(ci.vendor, "");
-    EXPECT_STREQ(ci.version, "1.0.0");
+    // The project's version, as the top-level CMakeLists.txt gives it.
+    EXPECT_STREQ(ci.version, ZARVELO_VERSION);
+    EXPECT_TRUE(std::regex_match(ci.version, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+"))) << ci.version;
     EXPECT_STREQ(ci.sdkVersion, "VST 3.8.1");
 
     sb::PClassInfoW wi{};

@@ -204,8 +204,6 @@ iplug::Config testConfig() {
     iplug::Config c{};
     c.nParams = 3;
     c.channelIOStr = "1-2 2-2 2.2-2";
-    c.pluginName = "Probe";
-    c.plugDoesChunks = true;
     return c;
 }
 
