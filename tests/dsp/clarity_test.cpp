@@ -10,7 +10,7 @@
 #include "AllocCounter.h"
 #include "Blocks.h"
 #include "Clarity.h"
-#include "InPlaceRun.h"
+#include "ModuleRunUtil.h"
 #include "Measure.h"
 #include "TestSignals.h"
 
@@ -77,7 +77,7 @@ struct Outcome {
 
 Outcome run(Clarity& c, const ModCtl& k, const std::vector<float>& in, int block = kBlock) {
     Outcome r{in, in, {}};
-    inplace::run(r.left, r.right, block, [&](float* a, float* b, int n) {
+    modrun::inPlace(r.left, r.right, block, [&](float* a, float* b, int n) {
         c.update(k);
         c.process(a, b, n);
         r.cuts.push_back({c.bandCutDb[0].load(std::memory_order_relaxed), c.bandCutDb[1].load(std::memory_order_relaxed),
@@ -95,7 +95,7 @@ TEST(Clarity, OutputDoesNotDependOnBlockSize) {
     for (int style = 0; style < 4; ++style) {
         const ModCtl k = ctl(0.3f, 0.8f, 0.9f, style);
         std::vector<Outcome> runs;
-        for (int block : {64, 4096, inplace::kRandomBlocks}) {
+        for (int block : {64, 4096, modrun::kRandomBlocks}) {
             auto c = makeClarity();
             runs.push_back(run(*c, k, x, block));
         }

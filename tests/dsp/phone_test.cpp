@@ -8,12 +8,12 @@
 #include "AllocCounter.h"
 #include "Phone.h"
 #include "Measure.h"
-#include "StereoRun.h"
+#include "ModuleRunUtil.h"
 #include "TestSignals.h"
 
 using namespace fxp;
-using stereo_run::ctl;
-using stereo_run::Stereo;
+using modrun::ctl;
+using modrun::Stereo;
 
 namespace {
 
@@ -41,7 +41,7 @@ Stereo voiceSignal(float seconds) {
 std::vector<double> impulseMagnitude(Phone& p, const ModCtl& c, int n, float amp) {
     Stereo s(n);
     s.l[0] = s.r[0] = amp;
-    s = stereo_run::run(p, c, s, 4096);
+    s = modrun::run(p, c, s, 4096);
     std::vector<std::complex<double>> a(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) a[static_cast<size_t>(i)] = s.l[static_cast<size_t>(i)] / amp;
     meas::fft(a);
@@ -66,9 +66,9 @@ TEST(Phone, OutputDoesNotDependOnBlockSizes) {
                             ctl(0.9f, 0.1f, 0.6f, kWalkie), ctl(0.5f, 0.5f, 0.5f, kVintage)};
     for (const ModCtl& c : cases) {
         Phone a = prepared(), b = prepared(), r = prepared();
-        const Stereo o64 = stereo_run::run(a, c, in, 64);
-        const Stereo o4096 = stereo_run::run(b, c, in, 4096);
-        const Stereo orand = stereo_run::run(r, c, in, 0, 99, true);
+        const Stereo o64 = modrun::run(a, c, in, 64);
+        const Stereo o4096 = modrun::run(b, c, in, 4096);
+        const Stereo orand = modrun::run(r, c, in, 0, 99, true);
         EXPECT_TRUE(o64.l == o4096.l && o64.r == o4096.r) << "style " << c.style;
         EXPECT_TRUE(o64.l == orand.l && o64.r == orand.r) << "style " << c.style;
     }
@@ -91,7 +91,7 @@ TEST(Phone, SilenceGivesOnlyTheSeededLineNoise) {
     const int n = static_cast<int>(kFs);  // several dropout decisions
     for (const Case& k : cases) {
         Phone p = prepared();
-        const Stereo out = stereo_run::run(p, k.c, Stereo(n), 128);
+        const Stereo out = modrun::run(p, k.c, Stereo(n), 128);
         Xorshift32 rng{1234u};
         int count = 0;
         for (int i = 0; i < n; ++i) {
@@ -121,13 +121,13 @@ TEST(Phone, ReentryRestartsAllButTheNoiseSequence) {
                             ctl(0.5f, 0.5f, 1.0f, kCellular)};
     for (const ModCtl& c : cases) {
         Phone p = prepared();
-        const Stereo first = stereo_run::run(p, c, in, 256);
+        const Stereo first = modrun::run(p, c, in, 256);
         engineClear(p);
         Phone fresh = prepared();
         fresh.noiseRng = p.noiseRng;
         fresh.dropoutCount = p.dropoutCount;
-        const Stereo again = stereo_run::run(p, c, in, 256);
-        const Stereo ref = stereo_run::run(fresh, c, in, 256);
+        const Stereo again = modrun::run(p, c, in, 256);
+        const Stereo ref = modrun::run(fresh, c, in, 256);
         EXPECT_TRUE(again.l == ref.l && again.r == ref.r) << "style " << c.style;
         // Without noise the re-entry is the first entry.
         EXPECT_EQ(again.l == first.l, p.noiseAmount == 0.0f) << "style " << c.style;
@@ -209,7 +209,7 @@ TEST(Phone, CompressorStaticSlope) {
     const int n = static_cast<int>(0.4f * kFs);
     auto outDb = [&](float squeeze, float amp) {
         Phone p = prepared();
-        const Stereo out = stereo_run::run(p, ctl(0.5f, squeeze, 0.0f, kLandline), stereo_run::mono(sig::sine(kFs, 1000.0f, n, amp)), 512);
+        const Stereo out = modrun::run(p, ctl(0.5f, squeeze, 0.0f, kLandline), modrun::mono(sig::sine(kFs, 1000.0f, n, amp)), 512);
         const int tail = n / 2;
         return meas::toDb(meas::toneAmplitude(out.l.data() + tail, tail, kFs, 1000.0));
     };
@@ -230,7 +230,7 @@ TEST(Phone, CompressorStaticSlope) {
 // level sits 22 dB down (x 0.08); at DIRT 0.55 and below there are none.
 TEST(Phone, CellularDropoutShareAndDepth) {
     const int n = static_cast<int>(60.0f * kFs);
-    const Stereo in = stereo_run::mono(sig::sine(kFs, 1000.0f, n, 0.1f));
+    const Stereo in = modrun::mono(sig::sine(kFs, 1000.0f, n, 0.1f));
     const int win = 480;
     struct Case {
         float dirt;
@@ -238,7 +238,7 @@ TEST(Phone, CellularDropoutShareAndDepth) {
     };
     for (const Case c : {Case{1.0f, 0.25}, Case{0.8f, 0.15}, Case{0.55f, 0.0}}) {
         Phone p = prepared();
-        const Stereo out = stereo_run::run(p, ctl(0.5f, 0.55f, c.dirt, kCellular), in, 1024);
+        const Stereo out = modrun::run(p, ctl(0.5f, 0.55f, c.dirt, kCellular), in, 1024);
         std::vector<double> lv;
         for (int i = 0; i + win <= n; i += win) lv.push_back(meas::rms(out.l.data() + i, win));
         std::vector<double> sorted = lv;
@@ -287,14 +287,14 @@ TEST(Phone, RedesignGate) {
     // value still redesigns.
     EXPECT_EQ(runAfter({ctl(0.5f, 0.55f, 0.0f, -2)}), ref);
     Phone a = prepared(), b = prepared();
-    const Stereo v3 = stereo_run::run(a, ctl(0.5f, 0.55f, 0.3f, kVintage), in, 128);
-    const Stereo v7 = stereo_run::run(b, ctl(0.5f, 0.55f, 0.3f, 7), in, 128);
+    const Stereo v3 = modrun::run(a, ctl(0.5f, 0.55f, 0.3f, kVintage), in, 128);
+    const Stereo v7 = modrun::run(b, ctl(0.5f, 0.55f, 0.3f, 7), in, 128);
     EXPECT_TRUE(v3.l == v7.l && v3.r == v7.r);
 
     Phone moved = prepared();
     moved.update(base);
     enginePrepare(moved, 44100.0f);
     Phone fresh = prepared(44100.0f);
-    const Stereo m = stereo_run::run(moved, base, in, 128), f = stereo_run::run(fresh, base, in, 128);
+    const Stereo m = modrun::run(moved, base, in, 128), f = modrun::run(fresh, base, in, 128);
     EXPECT_TRUE(m.l == f.l && m.r == f.r);
 }

@@ -7,7 +7,7 @@
 
 #include "AllocCounter.h"
 #include "Blocks.h"
-#include "InPlaceRun.h"
+#include "ModuleRunUtil.h"
 #include "Rider.h"
 #include "Measure.h"
 #include "TestSignals.h"
@@ -47,7 +47,7 @@ Outcome run(Rider& r, const std::vector<float>& in, const std::vector<float>* sc
     o.right.resize(in.size());
     for (size_t i = 0; i < in.size(); ++i) o.right[i] = 0.8f * in[i];
     const float* base = o.left.data();
-    inplace::run(o.left, o.right, block, [&](float* a, float* b, int n) {
+    modrun::inPlace(o.left, o.right, block, [&](float* a, float* b, int n) {
         r.scInput = sc ? sc->data() + (a - base) : nullptr;
         r.process(a, b, n);
         o.gainDb.push_back(r.gainDb.load(std::memory_order_relaxed));
@@ -101,7 +101,7 @@ TEST(Rider, OutputDoesNotDependOnBlockSize) {
         k.style = style;
         k.speed = 0.8f;
         std::vector<Outcome> outs;
-        for (int block : {64, 4096, inplace::kRandomBlocks}) {
+        for (int block : {64, 4096, modrun::kRandomBlocks}) {
             auto r = makeRider(k);
             outs.push_back(run(*r, voice, &sc, block));
         }

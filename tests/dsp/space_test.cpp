@@ -9,7 +9,7 @@
 
 #include "AllocCounter.h"
 #include "Blocks.h"
-#include "InPlaceRun.h"
+#include "ModuleRunUtil.h"
 #include "Space.h"
 #include "Measure.h"
 #include "TestSignals.h"
@@ -43,7 +43,7 @@ ModCtl ctl(float tone, float size, float duck, int style) {
 }
 
 void run(Space& s, const ModCtl& c, std::vector<float>& l, std::vector<float>& r, int block = 4096) {
-    inplace::run(l, r, block, [&](float* a, float* b, int n) {
+    modrun::inPlace(l, r, block, [&](float* a, float* b, int n) {
         s.update(c);
         s.process(a, b, n);
     });
@@ -95,7 +95,7 @@ TEST(Space, OutputDoesNotDependOnBlockSize) {
     for (int style = 0; style < 4; ++style) {
         const ModCtl c = ctl(0.3f, 0.6f, 0.7f, style);
         std::vector<std::vector<float>> outL, outR;
-        for (int block : {64, 4096, inplace::kRandomBlocks}) {
+        for (int block : {64, 4096, modrun::kRandomBlocks}) {
             auto s = makeSpace();
             auto l = l0, r = r0;
             run(*s, c, l, r, block);

@@ -1,10 +1,10 @@
 // The parameters as the host sees them: 75 of the plug-in and the host
 // bypass, with titles, units, steps, defaults and display texts.
-#include "PluginTestUtil.h"
+#include "PlugFixture.h"
 
 namespace {
 
-using namespace ptest;
+using namespace plugtest;
 
 const char* const kModules[12] = {"PHONE",   "DRIVE",     "UNDERWATER", "AIR",     "STEREO",  "HARMONY",
                                   "MEGAPHONE", "LO-FI",   "DOUBLER",    "SPACE",   "CLARITY", "RIDER"};

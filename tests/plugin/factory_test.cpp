@@ -11,11 +11,11 @@
 #include <set>
 #include <thread>
 
-#include "PluginTestUtil.h"
+#include "PlugFixture.h"
 
 namespace {
 
-using namespace ptest;
+using namespace plugtest;
 
 TEST(PluginBundle, LayoutIsWhatHostsScanFor) {
     namespace fs = std::filesystem;

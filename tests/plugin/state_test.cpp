@@ -3,11 +3,11 @@
 #include <cstring>
 #include <limits>
 
-#include "PluginTestUtil.h"
+#include "PlugFixture.h"
 
 namespace {
 
-using namespace ptest;
+using namespace plugtest;
 
 struct ChunkBuilder {
     iplug::IByteChunk c;

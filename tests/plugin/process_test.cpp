@@ -5,11 +5,11 @@
 #include <thread>
 
 #include "AllocCounter.h"
-#include "PluginTestUtil.h"
+#include "PlugFixture.h"
 
 namespace {
 
-using namespace ptest;
+using namespace plugtest;
 
 constexpr double kRate = 48000;
 
