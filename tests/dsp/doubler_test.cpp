@@ -5,12 +5,12 @@
 #include <complex>
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "AllocCounter.h"
 #include "Doubler.h"
 #include "Measure.h"
+#include "ModuleRunUtil.h"
 #include "TestSignals.h"
 
 using namespace fxp;
@@ -38,15 +38,7 @@ struct Stereo {
 // Runs the module in blocks of `block` frames (0 = random sizes 1..4096 from
 // a fixed seed), calling update before every block.
 Stereo run(Doubler& m, const ModCtl& c, sig::Buffer l, sig::Buffer r, int block = 256) {
-    std::mt19937 rng(777);
-    std::uniform_int_distribution<int> size(1, 4096);
-    const int n = static_cast<int>(l.size());
-    for (int i = 0; i < n;) {
-        const int len = std::min(n - i, block > 0 ? block : size(rng));
-        m.update(c);
-        m.process(l.data() + i, r.data() + i, len);
-        i += len;
-    }
+    modrun::run(m, c, l, r, modrun::blocksFor(static_cast<int>(l.size()), block, 777));
     return {std::move(l), std::move(r)};
 }
 
@@ -85,11 +77,10 @@ Stereo runLogged(Doubler& m, const ModCtl& c, sig::Buffer l, sig::Buffer r, std:
 
 // A signal that repeats exactly (bit for bit) every `period` samples.
 sig::Buffer periodic(int period, int n, uint32_t seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> phase(0.0, kTwoPi);
+    fxp::Xorshift32 rng{seed};
     std::vector<float> cycle(static_cast<size_t>(period));
     double ph[5];
-    for (double& p : ph) p = phase(rng);
+    for (double& p : ph) p = kTwoPi * rng.uniform();
     for (int i = 0; i < period; ++i) {
         double s = 0;
         for (int k = 1; k <= 5; ++k) s += std::sin(kTwoPi * k * i / period + ph[k - 1]) / k;

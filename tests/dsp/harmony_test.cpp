@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "AllocCounter.h"
 #include "Engine.h"
 #include "Harmony.h"
 #include "Measure.h"
+#include "ModuleRunUtil.h"
 #include "TestSignals.h"
 
 using namespace fxp;
@@ -49,14 +49,9 @@ struct Out {
 // negative block means random sizes 1..4096 from a fixed seed).
 Out run(Harmony& h, const sig::Buffer& in, float blend = 1.0f, int block = kBlock) {
     Out o{in, in, {}, {}};
-    std::mt19937 rng(12345);
-    std::uniform_int_distribution<int> size(1, 4096);
-    const int n = static_cast<int>(in.size());
-    for (int i = 0; i < n;) {
-        const int len = std::min(block > 0 ? block : size(rng), n - i);
-        h.process(o.left.data() + i, o.right.data() + i, len, blend);
-        i += len;
-    }
+    const auto blocks = modrun::blocksFor(static_cast<int>(in.size()), block > 0 ? block : modrun::kRandomBlocks, 12345);
+    modrun::forEachBlock(o.left.data(), o.right.data(), blocks,
+                         [&](float* l, float* r, int n) { h.process(l, r, n, blend); });
     o.wetL.resize(in.size());
     o.wetR.resize(in.size());
     for (size_t i = 0; i < in.size(); ++i) {

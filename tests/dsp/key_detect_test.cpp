@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AllocCounter.h"
+#include "Blocks.h"
 #include "Engine.h"
 #include "Measure.h"
 #include "TestSignals.h"
@@ -338,14 +339,11 @@ TEST(KeyDetect, EvidenceIndependentOfBlockSizes) {
     auto gather = [&](int mode) {
         auto kd = std::make_unique<KeyDetect>();
         kd->init(fs);
-        uint32_t rng = 12345;
+        Xorshift32 rng{12345};
         size_t pos = 0;
         while (pos < voice.size()) {
             int n = mode == 0 ? 64 : mode == 1 ? 4096 : 0;
-            if (mode == 2) {
-                rng = rng * 1664525u + 1013904223u;
-                n = 1 + static_cast<int>((rng >> 8) % 4096u);
-            }
+            if (mode == 2) n = 1 + static_cast<int>(rng.next() % 4096u);
             // The second half comes with the side-chain; every cutting switches at the same sample.
             const size_t half = voice.size() / 2;
             n = std::min(n, static_cast<int>((pos < half ? half : voice.size()) - pos));

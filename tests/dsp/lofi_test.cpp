@@ -4,12 +4,12 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "AllocCounter.h"
 #include "LoFi.h"
 #include "Measure.h"
+#include "ModuleRunUtil.h"
 #include "TestSignals.h"
 
 using namespace fxp;
@@ -37,15 +37,7 @@ struct Stereo {
 // Runs the module over both channels in blocks of `block` frames (0 = random
 // sizes 1..4096 from a fixed seed), calling update before every block.
 Stereo run(LoFi& m, const ModCtl& c, sig::Buffer l, sig::Buffer r, int block = 256) {
-    std::mt19937 rng(12345);
-    std::uniform_int_distribution<int> size(1, 4096);
-    const int n = static_cast<int>(l.size());
-    for (int i = 0; i < n;) {
-        const int len = std::min(n - i, block > 0 ? block : size(rng));
-        m.update(c);
-        m.process(l.data() + i, r.data() + i, len);
-        i += len;
-    }
+    modrun::run(m, c, l, r, modrun::blocksFor(static_cast<int>(l.size()), block, 12345));
     return {std::move(l), std::move(r)};
 }
 
