@@ -36,9 +36,7 @@ bool IsControl(char c) {
     return u < 0x20 || u == 0x7f;
 }
 
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 const char* SkipSpace(const char* p, const char* end) {
     while (p < end && IsSpace(*p)) {
@@ -183,8 +181,7 @@ bool IsSafePresetName(std::string_view name) {
     if (name == "." || name == "..") {
         return false;
     }
-    return std::none_of(name.begin(), name.end(),
-                        [](char c) { return IsControl(c) || c == '/' || c == '\\'; });
+    return std::none_of(name.begin(), name.end(), [](char c) { return IsControl(c) || c == '/' || c == '\\'; });
 }
 
 std::string FormatPresetText(const ParamPort& params) {

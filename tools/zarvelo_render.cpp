@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "FactoryPresetValues.h"
 #include "ChainRules.h"
+#include "FactoryPresetValues.h"
 #include "ParamPort.h"
 #include "PresetFile.h"
 #include "TestSignals.h"
@@ -98,7 +98,8 @@ int paramId(const zvhost::Plugin& p, const std::string& name) {
     if (byName >= 0) return byName;
     char* end = nullptr;
     const long idx = std::strtol(name.c_str(), &end, 10);
-    if (end && *end == 0 && !name.empty() && idx >= 0 && idx < p.controller->getParameterCount()) return static_cast<int>(idx);
+    if (end && *end == 0 && !name.empty() && idx >= 0 && idx < p.controller->getParameterCount())
+        return static_cast<int>(idx);
     return -1;
 }
 
@@ -142,10 +143,10 @@ private:
 void printEdits(const zvhost::RecordingHandler& handler) {
     for (const auto& e : handler.events) {
         switch (e.kind) {
-        case zvhost::RecordingHandler::kBegin: std::printf("begin\t%u\n", e.id); break;
-        case zvhost::RecordingHandler::kPerform: std::printf("perform\t%u\t%.17g\n", e.id, e.value); break;
-        case zvhost::RecordingHandler::kEnd: std::printf("end\t%u\n", e.id); break;
-        case zvhost::RecordingHandler::kRestart: std::printf("restart\t%g\n", e.value); break;
+            case zvhost::RecordingHandler::kBegin: std::printf("begin\t%u\n", e.id); break;
+            case zvhost::RecordingHandler::kPerform: std::printf("perform\t%u\t%.17g\n", e.id, e.value); break;
+            case zvhost::RecordingHandler::kEnd: std::printf("end\t%u\n", e.id); break;
+            case zvhost::RecordingHandler::kRestart: std::printf("restart\t%g\n", e.value); break;
         }
     }
 }
@@ -320,7 +321,8 @@ int main(int argc, char** argv) {
             bool ok;
             if (use64) {
                 const double* ip[2] = {in64[0].data() + pos, in64.back().data() + pos};
-                const double* sp[2] = {useSide ? sc64[0].data() + pos : nullptr, useSide ? sc64[1].data() + pos : nullptr};
+                const double* sp[2] = {useSide ? sc64[0].data() + pos : nullptr,
+                                       useSide ? sc64[1].data() + pos : nullptr};
                 double* op[2] = {out64[0].data() + pos, out64[1].data() + pos};
                 ok = plug.process64(ip, useSide ? sp : nullptr, op, n, &ctx);
             } else {

@@ -52,7 +52,7 @@ int frames(double seconds) { return static_cast<int>(seconds * kFs); }
 
 struct Splice {
     int frame, voice;
-    float from;  // tap delay the splice jumped from
+    float from; // tap delay the splice jumped from
     float jump;
 };
 
@@ -208,7 +208,7 @@ TEST(Doubler, VoiceDelaysOnAnImpulse) {
     struct Case {
         int style;
         float delay;
-        double ms[4];  // per voice
+        double ms[4]; // per voice
     };
     for (const Case& cs :
          {Case{kClassic, 0.5f, {9.4, 23.7}}, Case{kClassic, 0.0f, {4.7, 11.85}}, Case{kClassic, 1.0f, {18.8, 47.4}},
@@ -305,7 +305,7 @@ TEST(Doubler, SpliceLandsOnTheBestMatchWithTiesToTheLowestCandidate) {
         const char* name;
         sig::Buffer in;
         bool silent;
-        int up, down, downAgain;  // whole-sample landing offsets; 0 = none
+        int up, down, downAgain; // whole-sample landing offsets; 0 = none
     };
     const Case cases[] = {{"period 48", periodic(48, n, 1), false, 192, -432, 192},
                           {"period 300", periodic(300, n, 2), false, 300, -300, 0},
@@ -376,7 +376,7 @@ TEST(Doubler, SpliceCrossfadeIsARaisedCosineOver12ms) {
     std::vector<Splice> log;
     const auto inL = sig::whiteNoise(n, 17, 0.5f), inR = sig::whiteNoise(n, 18, 0.5f);
     const Stereo out = runLogged(*m, ctl(kClassic, 0.5f, 1.0f, 1.0f), inL, inR, log);
-    const int bin = 96, before = 4, after = 8;  // 2 ms bins, from -8 ms to +16 ms
+    const int bin = 96, before = 4, after = 8; // 2 ms bins, from -8 ms to +16 ms
     std::vector<double> power(static_cast<size_t>(before + after), 0.0);
     int used = 0;
     for (size_t j = 0; j < log.size(); ++j) {

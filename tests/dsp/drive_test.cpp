@@ -154,7 +154,8 @@ TEST(Drive, OversamplingGainAndTimingAtLowLevel) {
         const std::complex<double> z1 = std::polar(1.0, -w), z2 = std::polar(1.0, -2.0 * w);
         std::complex<double> h = 1;
         for (const Biquad* b : {&aa.s1, &aa.s2})
-            h *= (double(b->b0) + double(b->b1) * z1 + double(b->b2) * z2) / (1.0 + double(b->a1) * z1 + double(b->a2) * z2);
+            h *= (double(b->b0) + double(b->b1) * z1 + double(b->b2) * z2) /
+                 (1.0 + double(b->a1) * z1 + double(b->a2) * z2);
         return std::pow(h, 4);
     };
     std::complex<double> ref;
@@ -182,8 +183,8 @@ TEST(Drive, OversamplingFactorPerStyleAndRate) {
         int style;
         int factor;
     };
-    const Case cases[] = {{48000, kWarmTape, 4}, {48000, kTube, 4}, {48000, kCrunch, 8}, {48000, kFuzz, 8},
-                          {48000, kMetal, 8},    {48000, -3, 4},    {48000, 9, 8},       {88200, kMetal, 8},
+    const Case cases[] = {{48000, kWarmTape, 4}, {48000, kTube, 4},  {48000, kCrunch, 8}, {48000, kFuzz, 8},
+                          {48000, kMetal, 8},    {48000, -3, 4},     {48000, 9, 8},       {88200, kMetal, 8},
                           {96000, kWarmTape, 2}, {96000, kMetal, 2}, {192000, kFuzz, 2}};
     for (const Case& c : cases) {
         Drive d = prepared(c.fs);
@@ -214,7 +215,8 @@ TEST(Drive, MetalCombEchoesAtTheirDelays) {
         float tone;
         double delay[3];
     };
-    const Case cases[] = {{0.5f, {52.8, 72.706, 98.894}}, {0.0f, {80.030, 110.201, 149.896}}, {1.0f, {34.835, 47.968, 65.246}}};
+    const Case cases[] = {
+        {0.5f, {52.8, 72.706, 98.894}}, {0.0f, {80.030, 110.201, 149.896}}, {1.0f, {34.835, 47.968, 65.246}}};
     for (const Case& c : cases) {
         const ModCtl k = ctl(c.tone, 0.0f, 0.0f, kMetal);
         Stereo in(n);
@@ -265,7 +267,7 @@ TEST(Drive, OutputCarriesNoDc) {
     for (int style = kWarmTape; style <= kMetal; ++style) {
         Drive d = prepared();
         const Stereo out = modrun::run(d, ctl(0.5f, 0.8f, 1.0f, style), in, 512);
-        const int from = n - static_cast<int>(kFs);  // a whole number of periods
+        const int from = n - static_cast<int>(kFs); // a whole number of periods
         double mean = 0;
         for (int i = from; i < n; ++i) mean += out.l[size_t(i)];
         mean /= kFs;
@@ -358,7 +360,7 @@ TEST(Drive, RedesignGate) {
     EXPECT_EQ(runAfter({0.5009f}), ref);
     EXPECT_EQ(runAfter({0.4992f}), ref);
     EXPECT_NE(runAfter({0.5011f}), ref);
-    EXPECT_NE(runAfter({0.5006f, 0.5012f}), ref);  // measured from the last redesign, not the last block
+    EXPECT_NE(runAfter({0.5006f, 0.5012f}), ref); // measured from the last redesign, not the last block
 
     Drive moved = prepared();
     moved.update(base);

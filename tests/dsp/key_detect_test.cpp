@@ -88,7 +88,7 @@ TEST(KeyDetect, ProgressStaysZeroUntilTheFirstFrame) {
     // An offset keeps every short block above the feeding threshold.
     sig::Buffer x = sig::harmonicTone(fs, 220.0f, blocks * n, 6, 0.1f);
     for (float& v : x) v += 0.2f;
-    std::vector<int> scoredAt; // first input sample of the block that scored
+    std::vector<int> scoredAt;   // first input sample of the block that scored
     const int restartAt = 14336; // block index
     int keyBefore = -1;
     float lastProgress = 0.0f;
@@ -143,11 +143,11 @@ TEST(KeyDetect, DetectsKeysWithinTheirLockTimes) {
     struct Case {
         const char* what;
         int tonic, scale;
-        bool voice;           // the mono input sings a melody in the key
+        bool voice; // the mono input sings a melody in the key
         float vibratoCents;
-        bool pad;             // the side-chain plays the chord progression
-        bool chords;          // the host's chord track follows the progression
-        double minLock;       // seconds of fed input before a lock may happen
+        bool pad;       // the side-chain plays the chord progression
+        bool chords;    // the host's chord track follows the progression
+        double minLock; // seconds of fed input before a lock may happen
         bool sidechain, chordTrack, tuned;
     };
     const Case cases[] = {
@@ -165,10 +165,12 @@ TEST(KeyDetect, DetectsKeysWithinTheirLockTimes) {
         const sig::Buffer pad = c.pad ? sig::chordPad(fs, c.tonic, c.scale, padFrames) : sig::Buffer();
         std::function<void(Engine&, double)> chord;
         if (c.chords)
-            chord = [&](Engine& e, double at) { progressionChord(c.tonic, c.scale, at, e.hostChordRoot, e.hostChordMask); };
+            chord = [&](Engine& e, double at) {
+                progressionChord(c.tonic, c.scale, at, e.hostChordRoot, e.hostChordMask);
+            };
         ASSERT_TRUE(L.runUntilLocked(mono, c.pad ? &pad : nullptr, chord))
-            << c.what << ": fed " << L.kd().seconds << " s, key " << L.kd().key.load() << " scale " << L.kd().scale.load()
-            << " confidence " << L.kd().confidence.load();
+            << c.what << ": fed " << L.kd().seconds << " s, key " << L.kd().key.load() << " scale "
+            << L.kd().scale.load() << " confidence " << L.kd().confidence.load();
         const KeyDetect& kd = L.kd();
         EXPECT_EQ(kd.key.load(), c.tonic) << c.what;
         EXPECT_EQ(kd.scale.load(), c.scale) << c.what;
@@ -325,7 +327,8 @@ TEST(KeyDetect, ListeningAllocatesNothing) {
     L.engine->hostChordRoot = 4;
     L.engine->hostChordMask = kMinorTriad;
     alloc_hook::CountingScope scope;
-    for (size_t i = 0; i + 128 <= x.size(); i += 128) L.step(x.data() + i, (i / 128) % 2 ? pad.data() + i : nullptr, 128);
+    for (size_t i = 0; i + 128 <= x.size(); i += 128)
+        L.step(x.data() + i, (i / 128) % 2 ? pad.data() + i : nullptr, 128);
     EXPECT_EQ(scope.allocations(), 0u);
     EXPECT_GT(L.kd().progress.load(), 0.0f);
 }
@@ -424,7 +427,8 @@ TEST(KeyDetect, FrameSpectrumMatchesAReferenceFft) {
     ASSERT_GT(top, 1.0);
     double worst = 0.0;
     for (int k = 1; k < N / 2; ++k)
-        worst = std::max(worst, std::fabs(kd.magnitude[static_cast<size_t>(k)] - std::abs(ref[static_cast<size_t>(k)])));
+        worst =
+            std::max(worst, std::fabs(kd.magnitude[static_cast<size_t>(k)] - std::abs(ref[static_cast<size_t>(k)])));
     EXPECT_LT(worst, 1e-4 * top);
     EXPECT_EQ(kd.magnitude[0], 0.0f);
 }

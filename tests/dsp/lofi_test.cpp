@@ -118,8 +118,7 @@ TEST(LoFi, SilenceGivesSilenceExceptHissAndCrackle) {
                 EXPECT_LE(pk, 0.2);
                 break;
             }
-            default:
-                EXPECT_EQ(pk, 0.0) << kStyleName[style];
+            default: EXPECT_EQ(pk, 0.0) << kStyleName[style];
         }
     }
 }
@@ -239,7 +238,7 @@ TEST(LoFi, WowAndFlutterDepthOnATrackedTone) {
         float wobble, wowMs, flutterMs;
     };
     const double f0 = 1000.0;
-    const int period = 48;  // one cycle of the tone at 48 kHz
+    const int period = 48; // one cycle of the tone at 48 kHz
     for (const Case& cs : {Case{kTape, 1.0f, 1.2f, 0.05f}, Case{kTape, 0.5f, 0.6f, 0.025f},
                            Case{kCassette, 1.0f, 2.2f, 0.12f}, Case{kCassette, 0.25f, 0.55f, 0.03f}}) {
         // Two full wow cycles after the filters settle.
@@ -310,7 +309,7 @@ TEST(LoFi, VinylCrackleRateIsTheSameInBothChannels) {
 }
 
 TEST(LoFi, CassetteDropoutShareAndDepth) {
-    const int win = 240;  // 5 ms, five cycles of the tone
+    const int win = 240; // 5 ms, five cycles of the tone
     struct Case {
         float crush, share;
         double seconds;
@@ -333,10 +332,8 @@ TEST(LoFi, CassetteDropoutShareAndDepth) {
         const double spread = std::sqrt(cs.share * (1.0 - cs.share) * (0.0758 / 0.0625) / segments);
         EXPECT_NEAR(share, cs.share, 3.0 * spread + 0.005) << "crush " << cs.crush;
         const double depth = sorted.front() / normal;
-        if (cs.crush == 0.0f)
-            EXPECT_GT(depth, 0.95);
-        else
-            EXPECT_NEAR(depth, 0.35, 0.02) << "crush " << cs.crush;
+        if (cs.crush == 0.0f) EXPECT_GT(depth, 0.95);
+        else EXPECT_NEAR(depth, 0.35, 0.02) << "crush " << cs.crush;
     }
 }
 
@@ -369,10 +366,8 @@ TEST(LoFi, EightBitDepthFollowsCrush) {
             const auto in = sig::sine(kFs, 440.0f, n, static_cast<float>(scale * halfStep));
             const Stereo out = run(*fresh(), ctl(kEightBit, 0.5f, 0.0f, crush), in, in);
             const double pk = meas::peak(out.l.data(), n);
-            if (scale < 1.0)
-                EXPECT_EQ(pk, 0.0) << "crush " << crush;
-            else
-                EXPECT_GT(pk, 0.1 * halfStep) << "crush " << crush;
+            if (scale < 1.0) EXPECT_EQ(pk, 0.0) << "crush " << crush;
+            else EXPECT_GT(pk, 0.1 * halfStep) << "crush " << crush;
         }
     }
 }

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "AllocCounter.h"
-#include "Phone.h"
 #include "Measure.h"
 #include "ModuleRunUtil.h"
+#include "Phone.h"
 #include "TestSignals.h"
 
 using namespace fxp;
@@ -32,7 +32,7 @@ Stereo voiceSignal(float seconds) {
     auto v = sig::voice(kFs, sig::melodyInKey(0, 0, 2, 3), vo);
     v.resize(static_cast<size_t>(seconds * kFs));
     auto r = v;
-    for (size_t i = 0; i < r.size(); ++i) r[i] *= 0.7f;  // a different right channel
+    for (size_t i = 0; i < r.size(); ++i) r[i] *= 0.7f; // a different right channel
     return Stereo(v, r);
 }
 
@@ -88,7 +88,7 @@ TEST(Phone, SilenceGivesOnlyTheSeededLineNoise) {
                           {ctl(0.5f, 0.5f, 0.5f, kWalkie), 0.009f, false},
                           {ctl(0.5f, 0.5f, 1.0f, kCellular), 0.0015f, true},
                           {ctl(0.5f, 0.5f, 0.5f, kCellular), 0.00075f, false}};
-    const int n = static_cast<int>(kFs);  // several dropout decisions
+    const int n = static_cast<int>(kFs); // several dropout decisions
     for (const Case& k : cases) {
         Phone p = prepared();
         const Stereo out = modrun::run(p, k.c, Stereo(n), 128);
@@ -104,7 +104,8 @@ TEST(Phone, SilenceGivesOnlyTheSeededLineNoise) {
             }
             const float z = k.noisePeak * (2.0f * rng.uniform() - 1.0f);
             ASSERT_EQ(out.l[static_cast<size_t>(i)], out.r[static_cast<size_t>(i)]) << i;
-            ASSERT_NEAR(out.l[static_cast<size_t>(i)], z, 1e-6f * k.noisePeak) << "style " << k.c.style << " frame " << i;
+            ASSERT_NEAR(out.l[static_cast<size_t>(i)], z, 1e-6f * k.noisePeak)
+                << "style " << k.c.style << " frame " << i;
         }
         if (k.noisePeak == 0.0f) {
             for (float v : out.l) ASSERT_EQ(v, 0.0f);
@@ -183,7 +184,7 @@ TEST(Phone, ToneMovesTheBandByItsFactor) {
         Phone p = prepared();
         const auto mag = impulseMagnitude(p, ctl(tone, 0.55f, 0.0f, kLandline), n, 1e-3f);
         const size_t top = static_cast<size_t>(std::max_element(mag.begin(), mag.end()) - mag.begin());
-        const double edge = mag[top] * 0.1;  // 20 dB down from the band's top
+        const double edge = mag[top] * 0.1; // 20 dB down from the band's top
         size_t a = top, b = top;
         while (a > 1 && mag[a] > edge) --a;
         while (b + 1 < mag.size() && mag[b] > edge) ++b;
@@ -209,7 +210,8 @@ TEST(Phone, CompressorStaticSlope) {
     const int n = static_cast<int>(0.4f * kFs);
     auto outDb = [&](float squeeze, float amp) {
         Phone p = prepared();
-        const Stereo out = modrun::run(p, ctl(0.5f, squeeze, 0.0f, kLandline), modrun::mono(sig::sine(kFs, 1000.0f, n, amp)), 512);
+        const Stereo out =
+            modrun::run(p, ctl(0.5f, squeeze, 0.0f, kLandline), modrun::mono(sig::sine(kFs, 1000.0f, n, amp)), 512);
         const int tail = n / 2;
         return meas::toDb(meas::toneAmplitude(out.l.data() + tail, tail, kFs, 1000.0));
     };

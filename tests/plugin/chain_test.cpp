@@ -22,12 +22,12 @@ TEST_P(ChainRules, SlotsAndWritesFollowTheModel) {
     p.v[kSoloEffect] = c.soloBefore;
     bool wrote = true;
     switch (c.op) {
-    case ChainOp::Add: wrote = fxplug::AddModule(p, c.a); break;
-    case ChainOp::Move: wrote = fxplug::MoveSlot(p, c.a, c.b); break;
-    case ChainOp::Remove: wrote = fxplug::RemoveSlot(p, c.a); break;
-    case ChainOp::Sort: fxplug::SortChain(p); break;
-    case ChainOp::Set: fxplug::SetChain(p, c.list); break;
-    case ChainOp::Solo: fxplug::SetSolo(p, c.a); break;
+        case ChainOp::Add: wrote = fxplug::AddModule(p, c.a); break;
+        case ChainOp::Move: wrote = fxplug::MoveSlot(p, c.a, c.b); break;
+        case ChainOp::Remove: wrote = fxplug::RemoveSlot(p, c.a); break;
+        case ChainOp::Sort: fxplug::SortChain(p); break;
+        case ChainOp::Set: fxplug::SetChain(p, c.list); break;
+        case ChainOp::Solo: fxplug::SetSolo(p, c.a); break;
     }
     std::vector<int> after = c.after;
     after.resize(kNumChainSlots, 0);
@@ -66,12 +66,12 @@ TEST_P(ChainModel, WritesTheSlotsAsHostGesturesAndRefreshesTheEditor) {
     plug->GetParam(kSoloEffect)->Set(c.soloBefore);
     OpenEditor();
     switch (c.op) {
-    case ChainOp::Add: plug->AddModule(c.a); break;
-    case ChainOp::Move: plug->MoveSlot(c.a, c.b); break;
-    case ChainOp::Remove: plug->RemoveSlot(c.a); break;
-    case ChainOp::Sort: plug->SortChain(); break;
-    case ChainOp::Set: plug->SetChain(c.list); break;
-    case ChainOp::Solo: plug->SetSolo(c.a); break;
+        case ChainOp::Add: plug->AddModule(c.a); break;
+        case ChainOp::Move: plug->MoveSlot(c.a, c.b); break;
+        case ChainOp::Remove: plug->RemoveSlot(c.a); break;
+        case ChainOp::Sort: plug->SortChain(); break;
+        case ChainOp::Set: plug->SetChain(c.list); break;
+        case ChainOp::Solo: plug->SetSolo(c.a); break;
     }
     std::vector<int> after = c.after;
     after.resize(kNumChainSlots, 0);

@@ -15,9 +15,15 @@ TEST(EditorSize, KeepsTheDesignProportionWithinTheWidthLimits) {
         bool unchanged;
     };
     const Case cases[] = {
-        {1120, 720, 1120, 720, true},   {1000, 1000, 1000, 643, false}, {500, 300, 720, 463, false},
-        {3000, 2000, 2240, 1440, false}, {720, 463, 720, 463, true},     {2240, 1440, 2240, 1440, true},
-        {1120, 721, 1120, 720, false},  {0, 0, 720, 463, false},        {-5, 9999, 720, 463, false},
+        {1120, 720, 1120, 720, true},
+        {1000, 1000, 1000, 643, false},
+        {500, 300, 720, 463, false},
+        {3000, 2000, 2240, 1440, false},
+        {720, 463, 720, 463, true},
+        {2240, 1440, 2240, 1440, true},
+        {1120, 721, 1120, 720, false},
+        {0, 0, 720, 463, false},
+        {-5, 9999, 720, 463, false},
         // 1001 x 720 / 1120 = 643.5: halves round away from zero.
         {1001, 1, 1001, 644, false},
     };

@@ -88,6 +88,7 @@ TEST_P(FactoryPresetLoad, WritesDefaultsThenEntriesThenMaster) {
     EXPECT_EQ(p.writes[62 + entryWrites].first, kSoloEffect);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Presets, FactoryPresetLoad,
     ::testing::Values(
@@ -101,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{56, 45}, {50, 50}, {51, 45}, {41, 20}, {42, 90}, {43, 60}, {16, 45}, {17, 30},
                     {45, 50}, {46, 55}, {47, 70}, {48, 22}, {49, 2}}}),
     [](const auto& info) { return "Preset" + std::to_string(info.param.index); });
+// clang-format on
 
 TEST(FactoryPresetValues, NamesFindTheirIndex) {
     EXPECT_EQ(fxplug::FindFactoryPreset("Init - Clean Slate"), 0);
@@ -184,14 +186,14 @@ TEST_P(FactoryPreset, LoadsTheRecordAsGesturesAndLeavesTheKeyAlone) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Presets, FactoryPreset,
-    ::testing::Values(FactoryCase{0, {}, 4}, FactoryCase{3, {fxp::kPhone + 1, fxp::kDrive + 1}, fxp::kDrive},
-                      FactoryCase{37,
-                                  {fxp::kRider + 1, fxp::kClarity + 1, fxp::kDoubler + 1, fxp::kAir + 1,
-                                   fxp::kSpace + 1},
-                                  fxp::kSpace}),
-    [](const auto& info) { return "Preset" + std::to_string(info.param.index); });
+INSTANTIATE_TEST_SUITE_P(Presets, FactoryPreset,
+                         ::testing::Values(FactoryCase{0, {}, 4},
+                                           FactoryCase{3, {fxp::kPhone + 1, fxp::kDrive + 1}, fxp::kDrive},
+                                           FactoryCase{37,
+                                                       {fxp::kRider + 1, fxp::kClarity + 1, fxp::kDoubler + 1,
+                                                        fxp::kAir + 1, fxp::kSpace + 1},
+                                                       fxp::kSpace}),
+                         [](const auto& info) { return "Preset" + std::to_string(info.param.index); });
 
 TEST_F(PlugTest, FactoryPresetWithTheCurrentChainWritesNoSlot) {
     plug->LoadFactoryPreset(37);

@@ -185,7 +185,7 @@ TEST(PluginInstance, StartsWithEveryDefaultInTheEngineSnapshot) {
     ASSERT_TRUE(in.ok);
     const fxp::Engine& e = in.z().engine;
     EXPECT_EQ(e.param(kMix), 100.0f);
-    EXPECT_EQ(e.param(49), 1.0f);  // SPACE Style: PLATE
+    EXPECT_EQ(e.param(49), 1.0f); // SPACE Style: PLATE
     EXPECT_EQ(e.param(kChainSlot1), 0.0f);
     EXPECT_EQ(e.param(0), 50.0f);
     EXPECT_EQ(e.param(41), 25.0f);

@@ -88,8 +88,9 @@ TEST_F(RenderTool, ListsTheHostParameters) {
 }
 
 TEST_F(RenderTool, StateFileRestoresTheSoundAndEveryValue) {
-    const ToolRun first = run("--demo-voice 0.5 --block 256 --chain DRIVE,SPACE --set Input=-3 --set \"SPACE Style=HALL\" --set 45=61.75 --out " +
-                          file("a.wav") + " --state-out " + file("a.state"));
+    const ToolRun first = run("--demo-voice 0.5 --block 256 --chain DRIVE,SPACE --set Input=-3 --set \"SPACE "
+                              "Style=HALL\" --set 45=61.75 --out " +
+                              file("a.wav") + " --state-out " + file("a.state"));
     ASSERT_EQ(first.status, 0) << first.out;
     EXPECT_EQ(std::filesystem::file_size(file("a.state")), 624u);
 
@@ -101,7 +102,8 @@ TEST_F(RenderTool, StateFileRestoresTheSoundAndEveryValue) {
 
     // The same state, processed in 64-bit: the same sound. (The block size
     // stays: level matching and module settings move once per block.)
-    const ToolRun again = run("--demo-voice 0.5 --state-in " + file("a.state") + " --64 --block 256 --out " + file("b.wav"));
+    const ToolRun again =
+        run("--demo-voice 0.5 --state-in " + file("a.state") + " --64 --block 256 --out " + file("b.wav"));
     ASSERT_EQ(again.status, 0) << again.out;
     const auto a = wavSamples(file("a.wav")), b = wavSamples(file("b.wav"));
     ASSERT_EQ(a.size(), 2u * 24000u);
@@ -167,7 +169,8 @@ TEST_F(RenderTool, FactoryPresetByNameMatchesTheEditorsLoad) {
 TEST_F(RenderTool, PresetFileIsReadAsTheEditorReadsIt) {
     PresetHome home;
     const std::string folder = Zarvelo::UserPresetDir();
-    PresetHome::Write(folder + "/Hand.fxpreset", "Zarvelo preset 1\n60 4\n61 0\n62 10\n9 2.6\n68 99\n5 33.5\nzzz\n6 1\n");
+    PresetHome::Write(folder + "/Hand.fxpreset",
+                      "Zarvelo preset 1\n60 4\n61 0\n62 10\n9 2.6\n68 99\n5 33.5\nzzz\n6 1\n");
     const ToolRun r = dump("--preset-file " + folder + "/Hand.fxpreset --set \"Solo Effect=3\" --dump-params");
     ASSERT_EQ(r.status, 0);
     const auto v = Values(r.out);

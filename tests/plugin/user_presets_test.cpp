@@ -33,7 +33,9 @@ TEST(PresetName, CleaningTrimmingAndTheCut) {
     const std::vector<NameCase> cases = {
         {"separators go", "  My/Vocal:Take  ", "MyVocalTake"},
         {"backslash and line breaks go", "A\\B\nC\rD", "ABCD"},
+        // clang-format off
         {"control characters and NUL go", std::string("Ta\x01k\x7f" "e\0X\t", 9), "TakeX"},
+        // clang-format on
         {"inner blanks stay", " Big  Room ", "Big  Room"},
         {"only blanks", "     ", ""},
         {"only separators", "/:/:", ""},
@@ -51,10 +53,19 @@ TEST(PresetName, CleaningTrimmingAndTheCut) {
 
 TEST(PresetName, UnsafeLoadNamesAreRefused) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"../x", false}, {"a/b", false},       {"a\\b", false},      {".", false},
-        {"..", false},   {"a\nb", false},      {std::string("a\0b", 3), false},
-        {"x\x1f", false}, {"My Take", true},   {"..x", true},        {"...", true},
-        {".hidden", true}, {"Caf\xc3\xa9", true},
+        {"../x", false},
+        {"a/b", false},
+        {"a\\b", false},
+        {".", false},
+        {"..", false},
+        {"a\nb", false},
+        {std::string("a\0b", 3), false},
+        {"x\x1f", false},
+        {"My Take", true},
+        {"..x", true},
+        {"...", true},
+        {".hidden", true},
+        {"Caf\xc3\xa9", true},
     };
     for (const auto& [name, safe] : cases) {
         EXPECT_EQ(fxplug::IsSafePresetName(name), safe) << name;
@@ -124,7 +135,9 @@ TEST(PresetText, ReadingRules) {
         {"bypass, key, scale and solo are not loaded", kHeader + "71 1\n72 5\n73 1\n74 3\n", true, {{74, 0}}},
         // The header line is taken 63 bytes at most; the rest of a longer
         // line is read as pairs.
-        {"long header line", "Zarvelo preset 1" + std::string(47, ' ') + "7 12\n8 13\n", true,
+        {"long header line",
+         "Zarvelo preset 1" + std::string(47, ' ') + "7 12\n8 13\n",
+         true,
          {{7, 12}, {8, 13}, {74, 0}}},
     };
     for (const auto& c : cases) {
@@ -188,8 +201,12 @@ TEST(PresetFolder, HomeIsHomeThenTheUserDatabaseThenTheWorkingFolder) {
         const char* home;
     };
     const Case cases[] = {
-        {"/home/a", "/home/b", "/home/a"}, {"/home/a", nullptr, "/home/a"}, {"", "/home/b", "/home/b"},
-        {nullptr, "/home/b", "/home/b"},   {nullptr, "", "."},               {nullptr, nullptr, "."},
+        {"/home/a", "/home/b", "/home/a"},
+        {"/home/a", nullptr, "/home/a"},
+        {"", "/home/b", "/home/b"},
+        {nullptr, "/home/b", "/home/b"},
+        {nullptr, "", "."},
+        {nullptr, nullptr, "."},
         {"", nullptr, "."},
     };
     for (const Case& c : cases) {

@@ -76,7 +76,7 @@ public:
     struct Event {
         Kind kind;
         vst::ParamID id;
-        double value;  // normalised value of a perform, flags of a restart
+        double value; // normalised value of a perform, flags of a restart
     };
     sb::tresult queryInterface(const char* iid, void** obj) override;
     sb::uint32 addRef() override { return 1; }
@@ -98,7 +98,8 @@ public:
 class MemoryStream : public sb::IBStream {
 public:
     explicit MemoryStream(std::vector<uint8_t> data = {}, int maxChunk = 0)
-        : bytes(std::move(data)), maxChunk(maxChunk) {}
+        : bytes(std::move(data)),
+          maxChunk(maxChunk) {}
     sb::tresult queryInterface(const char* iid, void** obj) override;
     sb::uint32 addRef() override { return 1; }
     sb::uint32 release() override { return 1; }
