@@ -9,8 +9,11 @@
 #include <fstream>
 #include <regex>
 
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "FakeParams.h"
 #include "PlugFixture.h"
@@ -230,6 +233,41 @@ TEST(PresetFolder, UnsetOrEmptyHomeMeansTheUserDatabasesHome) {
             EXPECT_TRUE(fs::is_directory(database.Folder())) << "empty " << empty;
         }
     }
+}
+
+// A user the user database does not know (as in a container started with a
+// bare uid): without HOME the folder is made in the working folder. Run in a
+// child process that takes such a uid, so needs root.
+TEST(PresetFolder, WithoutHomeOrUserEntryTheWorkingFolderIsUsed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to take a uid without a user entry";
+    PresetHome home;
+    uid_t unknown = 60000;
+    while (::getpwuid(unknown) != nullptr) ++unknown;
+    fs::permissions(home.root, fs::perms::all);
+    ::unsetenv("HOME");
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        if (::setuid(unknown) != 0) ::_exit(2);
+        const std::string folder = fxplug::UserPresetFolder();
+        const bool made = fs::is_directory(folder);
+        const std::string report = folder + (made ? "\nmade" : "\nmissing");
+        const bool sent = ::write(pipeFds[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+        ::_exit(sent ? 0 : 3);
+    }
+    ::close(pipeFds[1]);
+    std::string report;
+    char buf[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(report, "./.vst3/presets/Norvask/Zarvelo\nmade");
+    EXPECT_TRUE(fs::is_directory(home.root / ".vst3/presets/Norvask/Zarvelo"));
 }
 
 TEST(PresetFolder, ListingKeepsOnlyTheSuffixInCaseInsensitiveOrder) {
