@@ -69,9 +69,10 @@ inline std::vector<int> randomBlocks(int total, uint32_t seed, int maxSize = kMa
     return b;
 }
 
-// fixedBlocks for a block size, randomBlocks from seed for kRandomBlocks.
+// fixedBlocks for a block size, randomBlocks from seed for kRandomBlocks (or
+// any size below 1).
 inline std::vector<int> blocksFor(int total, int blockSize, uint32_t seed = kBlockSeed) {
-    return blockSize == kRandomBlocks ? randomBlocks(total, seed) : fixedBlocks(total, blockSize);
+    return blockSize < 1 ? randomBlocks(total, seed) : fixedBlocks(total, blockSize);
 }
 
 // The one loop of every runner: proc(left, right, n) once per block, in order.
