@@ -6,8 +6,16 @@
 namespace fxui {
 
 // Draws module's glyph centred at cx, cy with size s; any id outside 0..11
-// draws the default glyph.
+// draws the default glyph. The animated glyphs (AIR, RIDER) take their pose
+// from the steady clock.
 void DrawGlyph(iplug::igraphics::IGraphics& g, int module, float cx, float cy, float s,
                const iplug::igraphics::IColor& colour);
+
+// The same at a given time in seconds of the steady clock.
+void DrawGlyph(iplug::igraphics::IGraphics& g, int module, float cx, float cy, float s,
+               const iplug::igraphics::IColor& colour, double seconds);
+
+// The steady clock in seconds, the time base of the animated glyphs.
+double GlyphClockSeconds();
 
 } // namespace fxui

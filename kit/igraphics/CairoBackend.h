@@ -54,7 +54,15 @@ public:
     void DrawText(const IText& text, const char* str, const IRECT& r, const IBlend* blend) override;
 
 private:
+    struct Font;
     struct Fonts;
+    void resetContext();
+    void applyScale();
+    // Makes r, taken to whole physical pixels, the current path.
+    void devicePixels(const IRECT& r);
+    const Font* selectFont(const IText& text);
+    void setSource(const IPattern& pattern, double weight);
+
     cairo_surface_t* mSurface = nullptr;
     cairo_t* mCr = nullptr;
     int mWidth = 0, mHeight = 0;

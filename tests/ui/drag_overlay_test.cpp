@@ -52,9 +52,12 @@ TEST_F(DragOverlayTest, GhostUnderThePointerAndTheDropHighlightOnlyOverTheChain)
         EXPECT_EQ(texts[1].str, c.over ? "DROP TO ADD TO CHAIN" : "DRAG DOWN TO THE CHAIN");
         EXPECT_EQ(texts[1].text.mFGColor, c.over ? C : fxui::kTextMid);
         EXPECT_EQ(texts[1].rect, IRECT(c.x - 100, c.y + 26, c.x + 100, c.y + 40));
-        const auto rects = rec.Of(Op::PathRoundRect);
-        const auto fills = rec.Of(Op::PathFill);
-        const auto strokes = rec.Of(Op::PathStroke);
+        // The glyph's own paths are left out.
+        std::vector<RecordingBackend::Call> rects, fills, strokes;
+        for (const auto& c : rec.calls)
+            if (c.op == Op::PathRoundRect) rects.push_back(c);
+        for (const auto& [r, c] : RoundRectPaints(rec, Op::PathFill)) fills.push_back(c);
+        for (const auto& [r, c] : RoundRectPaints(rec, Op::PathStroke)) strokes.push_back(c);
         ASSERT_EQ(rects.size(), c.over ? 5u : 3u);
         ASSERT_EQ(strokes.size(), c.over ? 2u : 1u);
         if (c.over) {
@@ -95,6 +98,10 @@ TEST_F(DragOverlayEditorTest, ARealDragRepaintsTheWholeWindowEachFrameAndOnceAft
     auto* grid = Find<fxui::FXEffectGrid>();
     ASSERT_NE(grid, nullptr);
     const IRECT all(0, 0, 1120, 720);
+    // Until the backdrop has eased to the focused module's tint.
+    for (int i = 0; i < 200 && g->OnFrame() == all; ++i) {
+    }
+    ASSERT_NE(g->OnFrame(), all);
     g->OnMouseDown(245.5f, 141, IMouseMod{true}, 1);
     g->OnMouseDrag(260, 200, 14.5f, 59, IMouseMod{true});
     EXPECT_EQ(g->OnFrame(), all);

@@ -1,0 +1,539 @@
+#include "CairoBackend.h"
+
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace iplug::igraphics {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+double Rad(float degrees) { return degrees * (kPi / 180.0); }
+bool Finite(float v) { return std::isfinite(v); }
+bool Finite(const IRECT& r) { return std::isfinite(r.L) && std::isfinite(r.T) && std::isfinite(r.R) && std::isfinite(r.B); }
+
+double Channel(int c) { return std::clamp(c, 0, 255) / 255.0; }
+
+// The opacity a blend asks for; a missing or broken weight draws at full opacity.
+double Weight(const IBlend* blend) {
+    if (!blend) return 1.0;
+    if (!std::isfinite(blend->mWeight)) return 1.0;
+    return std::clamp(static_cast<double>(blend->mWeight), 0.0, 1.0);
+}
+
+cairo_operator_t Operator(const IBlend* blend) {
+    return blend && blend->mMethod == EBlend::Add ? CAIRO_OPERATOR_ADD : CAIRO_OPERATOR_OVER;
+}
+
+// A face shared by every editor of the process: FreeType faces are loaded
+// once per file and kept for the life of the process, so two editors that
+// open at once (on hosts that run them on different threads) share them
+// under one lock.
+class FaceCache {
+public:
+    static FaceCache& Get() {
+        static FaceCache cache;
+        return cache;
+    }
+
+    // A new reference to the face of the file at path, or null when it does
+    // not load.
+    cairo_font_face_t* FaceForFile(const char* path) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        auto it = mFaces.find(path);
+        if (it == mFaces.end()) it = mFaces.emplace(path, load(path)).first;
+        return it->second ? cairo_font_face_reference(it->second) : nullptr;
+    }
+
+    // A new reference to the system's sans-serif face (through fontconfig),
+    // or null when the system has none that works.
+    cairo_font_face_t* FallbackFace() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (!mFallbackTried) {
+            mFallbackTried = true;
+            cairo_font_face_t* f =
+                cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+            if (cairo_font_face_status(f) == CAIRO_STATUS_SUCCESS) mFallback = f;
+            else cairo_font_face_destroy(f);
+        }
+        return mFallback ? cairo_font_face_reference(mFallback) : nullptr;
+    }
+
+private:
+    FaceCache() = default;
+    // The library itself is left to the process's end: Cairo may hold the
+    // faces (and so call FT_Done_Face) after this cache has gone.
+    ~FaceCache() {
+        for (auto& [path, face] : mFaces)
+            if (face) cairo_font_face_destroy(face);
+        if (mFallback) cairo_font_face_destroy(mFallback);
+    }
+
+    cairo_font_face_t* load(const char* path) {
+        if (!mLibrary && FT_Init_FreeType(&mLibrary) != 0) {
+            mLibrary = nullptr;
+            return nullptr;
+        }
+        FT_Face ft = nullptr;
+        if (FT_New_Face(mLibrary, path, 0, &ft) != 0) return nullptr;
+        if (!FT_IS_SCALABLE(ft) || ft->units_per_EM == 0 || ft->ascender - ft->descender <= 0) {
+            FT_Done_Face(ft);
+            return nullptr;
+        }
+        cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ft, 0);
+        static const cairo_user_data_key_t kFtKey{};
+        if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS ||
+            cairo_font_face_set_user_data(face, &kFtKey, ft, [](void* p) { FT_Done_Face(static_cast<FT_Face>(p)); }) !=
+                CAIRO_STATUS_SUCCESS) {
+            cairo_font_face_destroy(face);
+            FT_Done_Face(ft);
+            return nullptr;
+        }
+        return face;
+    }
+
+    std::mutex mMutex;
+    FT_Library mLibrary = nullptr;
+    std::map<std::string, cairo_font_face_t*, std::less<>> mFaces;
+    cairo_font_face_t* mFallback = nullptr;
+    bool mFallbackTried = false;
+};
+
+cairo_font_options_t* MakeFontOptions() {
+    cairo_font_options_t* o = cairo_font_options_create();
+    cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+    return o;
+}
+
+// Writes str to out as valid UTF-8 (every stray byte becomes '?'), cut at a
+// character boundary to fit; Cairo refuses invalid UTF-8 by failing the
+// whole context.
+const char* ValidUtf8(const char* str, char* out, size_t outSize) {
+    const auto* s = reinterpret_cast<const unsigned char*>(str);
+    auto seqLen = [](const unsigned char* p) -> int {
+        const unsigned char c = p[0];
+        int n;
+        if (c < 0x80) return 1;
+        if (c >= 0xC2 && c <= 0xDF) n = 2;
+        else if (c >= 0xE0 && c <= 0xEF) n = 3;
+        else if (c >= 0xF0 && c <= 0xF4) n = 4;
+        else return 0;
+        for (int i = 1; i < n; ++i)
+            if ((p[i] & 0xC0) != 0x80) return 0;
+        // Overlong forms, surrogates and code points above U+10FFFF.
+        if (c == 0xE0 && p[1] < 0xA0) return 0;
+        if (c == 0xED && p[1] > 0x9F) return 0;
+        if (c == 0xF0 && p[1] < 0x90) return 0;
+        if (c == 0xF4 && p[1] > 0x8F) return 0;
+        return n;
+    };
+    bool valid = true;
+    for (const unsigned char* p = s; *p;) {
+        const int n = seqLen(p);
+        if (n == 0) {
+            valid = false;
+            break;
+        }
+        p += n;
+    }
+    if (valid) return str;
+    size_t o = 0;
+    for (const unsigned char* p = s; *p;) {
+        const int n = seqLen(p);
+        const size_t take = n == 0 ? 1 : static_cast<size_t>(n);
+        if (o + take >= outSize) break;
+        if (n == 0) out[o++] = '?';
+        else
+            for (int i = 0; i < n; ++i) out[o++] = static_cast<char>(p[i]);
+        p += take;
+    }
+    out[o] = '\0';
+    return out;
+}
+
+} // namespace
+
+struct CairoBackend::Font {
+    char id[IText::kMaxFontName] = {};
+    cairo_font_face_t* face = nullptr;
+    // Ascender and ascender-to-descender height at font size 1.
+    double ascent = 0, height = 1;
+};
+
+// The faces this renderer knows by id, held in place so that looking one up
+// while drawing allocates nothing.
+struct CairoBackend::Fonts {
+    static constexpr int kMaxFonts = 16;
+    using Entry = Font;
+    Entry entries[kMaxFonts];
+    int count = 0;
+    Entry fallback;
+    bool fallbackTried = false;
+    cairo_font_options_t* options = MakeFontOptions();
+
+    ~Fonts() {
+        for (int i = 0; i < count; ++i) cairo_font_face_destroy(entries[i].face);
+        if (fallback.face) cairo_font_face_destroy(fallback.face);
+        cairo_font_options_destroy(options);
+    }
+
+    // Fills in the vertical metrics of e.face; false when Cairo cannot use it.
+    bool measure(Entry& e) const {
+        cairo_matrix_t unit, identity;
+        cairo_matrix_init_identity(&unit);
+        cairo_matrix_init_identity(&identity);
+        cairo_scaled_font_t* sf = cairo_scaled_font_create(e.face, &unit, &identity, options);
+        bool ok = cairo_scaled_font_status(sf) == CAIRO_STATUS_SUCCESS;
+        if (ok) {
+            cairo_font_extents_t fe;
+            cairo_scaled_font_extents(sf, &fe);
+            ok = fe.ascent + fe.descent > 0;
+            if (ok) e.ascent = fe.ascent, e.height = fe.ascent + fe.descent;
+        }
+        cairo_scaled_font_destroy(sf);
+        return ok;
+    }
+
+    const Entry* find(const char* id) {
+        if (id[0])
+            for (int i = 0; i < count; ++i)
+                if (std::strncmp(entries[i].id, id, IText::kMaxFontName) == 0) return &entries[i];
+        if (!fallbackTried) {
+            fallbackTried = true;
+            fallback.face = FaceCache::Get().FallbackFace();
+            if (fallback.face && !measure(fallback)) {
+                cairo_font_face_destroy(fallback.face);
+                fallback.face = nullptr;
+            }
+        }
+        return fallback.face ? &fallback : nullptr;
+    }
+};
+
+CairoBackend::CairoBackend() : mFonts(new Fonts) { SetSurfaceSize(0, 0); }
+
+CairoBackend::~CairoBackend() {
+    if (mCr) cairo_destroy(mCr);
+    if (mSurface) cairo_surface_destroy(mSurface);
+    delete mFonts;
+}
+
+void CairoBackend::SetSurfaceSize(int width, int height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (mCr) cairo_destroy(mCr);
+    if (mSurface) cairo_surface_destroy(mSurface);
+    mSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    mWidth = width;
+    mHeight = height;
+    mCr = nullptr;
+    resetContext();
+}
+
+void CairoBackend::resetContext() {
+    if (mCr) cairo_destroy(mCr);
+    mCr = cairo_create(mSurface);
+    cairo_set_font_options(mCr, mFonts->options);
+    applyScale();
+}
+
+void CairoBackend::applyScale() {
+    cairo_identity_matrix(mCr);
+    cairo_scale(mCr, mScale, mScale);
+}
+
+const unsigned char* CairoBackend::Data() const {
+    cairo_surface_flush(mSurface);
+    return cairo_image_surface_get_data(mSurface);
+}
+
+int CairoBackend::Stride() const { return cairo_image_surface_get_stride(mSurface); }
+
+bool CairoBackend::WritePNG(const char* path) const {
+    if (!path || mWidth == 0 || mHeight == 0) return false;
+    cairo_surface_flush(mSurface);
+    return cairo_surface_write_to_png(mSurface, path) == CAIRO_STATUS_SUCCESS;
+}
+
+void CairoBackend::SetScale(float scale) {
+    // The frame starts here: a context that an earlier call broke is
+    // replaced, so one bad frame never blanks the editor for good.
+    if (cairo_status(mCr) != CAIRO_STATUS_SUCCESS) resetContext();
+    mScale = std::isfinite(scale) && scale > 0 ? scale : 1.f;
+    applyScale();
+}
+
+// Rectangles of the frame (clips and clears) are taken to whole physical
+// pixels, rounded to the nearest: then neighbouring rectangles share no
+// pixel, and a cleared area and the controls redrawn into it agree exactly.
+void CairoBackend::devicePixels(const IRECT& r) {
+    const double l = std::round(r.L * mScale), t = std::round(r.T * mScale);
+    const double rr = std::round(r.R * mScale), b = std::round(r.B * mScale);
+    cairo_identity_matrix(mCr);
+    cairo_new_path(mCr);
+    if (rr > l && b > t) cairo_rectangle(mCr, l, t, rr - l, b - t);
+    applyScale();
+}
+
+void CairoBackend::SetClip(const IRECT& r) {
+    cairo_reset_clip(mCr);
+    if (!Finite(r)) return;
+    devicePixels(r);
+    cairo_clip(mCr);
+}
+
+void CairoBackend::ResetClip() { cairo_reset_clip(mCr); }
+
+void CairoBackend::Clear(const IRECT& r) {
+    if (!Finite(r)) return;
+    devicePixels(r);
+    cairo_set_operator(mCr, CAIRO_OPERATOR_CLEAR);
+    cairo_fill(mCr);
+    cairo_set_operator(mCr, CAIRO_OPERATOR_OVER);
+}
+
+bool CairoBackend::LoadFont(const char* id, const char* path) {
+    if (!id || !*id || !path) return false;
+    cairo_font_face_t* face = FaceCache::Get().FaceForFile(path);
+    if (!face) return false;
+    Fonts::Entry e;
+    std::strncpy(e.id, id, IText::kMaxFontName - 1);
+    e.face = face;
+    if (!mFonts->measure(e)) {
+        cairo_font_face_destroy(face);
+        return false;
+    }
+    for (int i = 0; i < mFonts->count; ++i)
+        if (std::strncmp(mFonts->entries[i].id, e.id, IText::kMaxFontName) == 0) {
+            cairo_font_face_destroy(mFonts->entries[i].face);
+            mFonts->entries[i] = e;
+            return true;
+        }
+    if (mFonts->count == Fonts::kMaxFonts) {
+        cairo_font_face_destroy(face);
+        return false;
+    }
+    mFonts->entries[mFonts->count++] = e;
+    return true;
+}
+
+// Selects the style's face with the size that makes its ascender-to-
+// descender height the style's size; returns the face's metrics, or null
+// when no face can draw.
+const CairoBackend::Font* CairoBackend::selectFont(const IText& text) {
+    if (!(text.mSize > 0) || !std::isfinite(text.mSize)) return nullptr;
+    const Fonts::Entry* e = mFonts->find(text.mFont);
+    if (!e) return nullptr;
+    cairo_set_font_face(mCr, e->face);
+    cairo_set_font_size(mCr, text.mSize / e->height);
+    return e;
+}
+
+float CairoBackend::MeasureText(const IText& text, const char* str) {
+    if (!str || !*str || !selectFont(text)) return 0.f;
+    char buf[512];
+    cairo_text_extents_t te;
+    cairo_text_extents(mCr, ValidUtf8(str, buf, sizeof buf), &te);
+    return static_cast<float>(te.x_advance);
+}
+
+void CairoBackend::DrawText(const IText& text, const char* str, const IRECT& r, const IBlend* blend) {
+    if (!str || !*str || !Finite(r) || !std::isfinite(text.mAngle)) return;
+    const Font* e = selectFont(text);
+    if (!e) return;
+    char buf[512];
+    const char* s = ValidUtf8(str, buf, sizeof buf);
+    cairo_text_extents_t te;
+    cairo_text_extents(mCr, s, &te);
+
+    const double size = text.mSize;
+    const double ascent = e->ascent / e->height * size;
+    double x;
+    switch (text.mAlign) {
+    case EAlign::Near: x = r.L; break;
+    case EAlign::Far: x = r.R - te.x_advance; break;
+    default: x = r.MW() - 0.5 * te.x_advance; break;
+    }
+    double top;
+    switch (text.mVAlign) {
+    case EVAlign::Top: top = r.T; break;
+    case EVAlign::Bottom: top = r.B - size; break;
+    default: top = r.MH() - 0.5 * size; break;
+    }
+
+    cairo_matrix_t saved;
+    cairo_get_matrix(mCr, &saved);
+    if (text.mAngle != 0.f) {
+        cairo_translate(mCr, r.MW(), r.MH());
+        cairo_rotate(mCr, Rad(text.mAngle));
+        cairo_translate(mCr, -r.MW(), -r.MH());
+    }
+    const IColor& c = text.mFGColor;
+    cairo_set_source_rgba(mCr, Channel(c.R), Channel(c.G), Channel(c.B), Channel(c.A) * Weight(blend));
+    cairo_set_operator(mCr, Operator(blend));
+    cairo_new_path(mCr);
+    cairo_move_to(mCr, x, top + ascent);
+    cairo_show_text(mCr, s);
+    cairo_new_path(mCr);
+    cairo_set_operator(mCr, CAIRO_OPERATOR_OVER);
+    cairo_set_matrix(mCr, &saved);
+}
+
+void CairoBackend::PathClear() { cairo_new_path(mCr); }
+
+void CairoBackend::PathMoveTo(float x, float y) {
+    if (Finite(x) && Finite(y)) cairo_move_to(mCr, x, y);
+}
+
+void CairoBackend::PathLineTo(float x, float y) {
+    if (Finite(x) && Finite(y)) cairo_line_to(mCr, x, y);
+}
+
+void CairoBackend::PathCubicBezierTo(float c1x, float c1y, float c2x, float c2y, float x2, float y2) {
+    if (Finite(c1x) && Finite(c1y) && Finite(c2x) && Finite(c2y) && Finite(x2) && Finite(y2))
+        cairo_curve_to(mCr, c1x, c1y, c2x, c2y, x2, y2);
+}
+
+void CairoBackend::PathClose() { cairo_close_path(mCr); }
+
+void CairoBackend::PathRect(const IRECT& r) {
+    if (Finite(r)) cairo_rectangle(mCr, r.L, r.T, r.W(), r.H());
+}
+
+void CairoBackend::PathRoundRect(const IRECT& r, float radius) {
+    if (!Finite(r) || !Finite(radius)) return;
+    const double w = std::abs(r.W()), h = std::abs(r.H());
+    const double rad = std::min(static_cast<double>(radius), 0.5 * std::min(w, h));
+    if (rad <= 0) {
+        PathRect(r);
+        return;
+    }
+    const double l = std::min(r.L, r.R), t = std::min(r.T, r.B), rr = l + w, b = t + h;
+    cairo_new_sub_path(mCr);
+    cairo_arc(mCr, rr - rad, t + rad, rad, -0.5 * kPi, 0);
+    cairo_arc(mCr, rr - rad, b - rad, rad, 0, 0.5 * kPi);
+    cairo_arc(mCr, l + rad, b - rad, rad, 0.5 * kPi, kPi);
+    cairo_arc(mCr, l + rad, t + rad, rad, kPi, 1.5 * kPi);
+    cairo_close_path(mCr);
+}
+
+void CairoBackend::PathArc(float cx, float cy, float r, float a1, float a2, EWinding winding) {
+    if (!Finite(cx) || !Finite(cy) || !Finite(r) || !Finite(a1) || !Finite(a2) || r <= 0) return;
+    // Twelve o'clock is -90 degrees in Cairo, whose angles also grow clockwise on screen.
+    if (winding == EWinding::CW) cairo_arc(mCr, cx, cy, r, Rad(a1 - 90.f), Rad(a2 - 90.f));
+    else cairo_arc_negative(mCr, cx, cy, r, Rad(a1 - 90.f), Rad(a2 - 90.f));
+}
+
+void CairoBackend::PathCircle(float cx, float cy, float r) {
+    if (!Finite(cx) || !Finite(cy) || !Finite(r) || r <= 0) return;
+    cairo_new_sub_path(mCr);
+    cairo_arc(mCr, cx, cy, r, 0, 2 * kPi);
+    cairo_close_path(mCr);
+}
+
+void CairoBackend::PathEllipse(float cx, float cy, float r1, float r2, float angle) {
+    if (!Finite(cx) || !Finite(cy) || !Finite(r1) || !Finite(r2) || !Finite(angle) || r1 <= 0 || r2 <= 0) return;
+    cairo_matrix_t saved;
+    cairo_get_matrix(mCr, &saved);
+    cairo_new_sub_path(mCr);
+    cairo_translate(mCr, cx, cy);
+    cairo_rotate(mCr, Rad(angle));
+    cairo_scale(mCr, r1, r2);
+    cairo_arc(mCr, 0, 0, 1, 0, 2 * kPi);
+    cairo_close_path(mCr);
+    cairo_set_matrix(mCr, &saved);
+}
+
+// Sets the pattern as the source, its opacity scaled by weight. Gradients
+// hold their end colours beyond both ends; one with no extent is drawn in
+// its last colour.
+void CairoBackend::setSource(const IPattern& pattern, double weight) {
+    const int n = std::clamp(pattern.NStops(), 0, IPattern::kMaxStops);
+    auto solid = [&](const IColor& c) {
+        cairo_set_source_rgba(mCr, Channel(c.R), Channel(c.G), Channel(c.B), Channel(c.A) * weight);
+    };
+    const bool linear = pattern.mType == EPatternType::Linear;
+    const bool radial = pattern.mType == EPatternType::Radial;
+    const bool finite = Finite(pattern.x1) && Finite(pattern.y1) && Finite(pattern.x2) && Finite(pattern.y2) &&
+                        Finite(pattern.r);
+    const bool extent = linear ? (pattern.x1 != pattern.x2 || pattern.y1 != pattern.y2) : pattern.r > 0;
+    if ((!linear && !radial) || n < 2 || !finite || !extent) {
+        solid(n > 0 ? pattern.GetStop(n - 1).mColor : pattern.GetColor());
+        return;
+    }
+    cairo_pattern_t* p = linear ? cairo_pattern_create_linear(pattern.x1, pattern.y1, pattern.x2, pattern.y2)
+                                : cairo_pattern_create_radial(pattern.x1, pattern.y1, 0, pattern.x1, pattern.y1,
+                                                              pattern.r);
+    for (int i = 0; i < n; ++i) {
+        const IColorStop& s = pattern.GetStop(i);
+        const double off = std::isfinite(s.mOffset) ? std::clamp(static_cast<double>(s.mOffset), 0.0, 1.0) : 0.0;
+        const IColor& c = s.mColor;
+        cairo_pattern_add_color_stop_rgba(p, off, Channel(c.R), Channel(c.G), Channel(c.B), Channel(c.A) * weight);
+    }
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+    cairo_set_source(mCr, p);
+    cairo_pattern_destroy(p);
+}
+
+void CairoBackend::PathFill(const IPattern& pattern, const IFillOptions& options, const IBlend* blend) {
+    setSource(pattern, Weight(blend));
+    cairo_set_operator(mCr, Operator(blend));
+    cairo_set_fill_rule(mCr, options.mFillRule == EFillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
+                                                                     : CAIRO_FILL_RULE_WINDING);
+    if (options.mPreserve) cairo_fill_preserve(mCr);
+    else cairo_fill(mCr);
+    cairo_set_operator(mCr, CAIRO_OPERATOR_OVER);
+}
+
+void CairoBackend::PathStroke(const IPattern& pattern, float thickness, const IStrokeOptions& options,
+                              const IBlend* blend) {
+    if (!Finite(thickness) || thickness <= 0) {
+        if (!options.mPreserve) cairo_new_path(mCr);
+        return;
+    }
+    setSource(pattern, Weight(blend));
+    cairo_set_operator(mCr, Operator(blend));
+    cairo_set_line_width(mCr, thickness);
+    switch (options.mCapOption) {
+    case ELineCap::Round: cairo_set_line_cap(mCr, CAIRO_LINE_CAP_ROUND); break;
+    case ELineCap::Square: cairo_set_line_cap(mCr, CAIRO_LINE_CAP_SQUARE); break;
+    default: cairo_set_line_cap(mCr, CAIRO_LINE_CAP_BUTT); break;
+    }
+    switch (options.mJoinOption) {
+    case ELineJoin::Round: cairo_set_line_join(mCr, CAIRO_LINE_JOIN_ROUND); break;
+    case ELineJoin::Bevel: cairo_set_line_join(mCr, CAIRO_LINE_JOIN_BEVEL); break;
+    default: cairo_set_line_join(mCr, CAIRO_LINE_JOIN_MITER); break;
+    }
+    cairo_set_miter_limit(mCr, Finite(options.mMiterLimit) && options.mMiterLimit >= 1 ? options.mMiterLimit : 10.0);
+    // Cairo fails the whole context on a dash with a negative entry or
+    // nothing but zeros; such a dash draws a solid line.
+    const auto& d = options.mDash;
+    const int n = std::clamp(d.mCount, 0, IStrokeOptions::DashOptions::kMaxDashes);
+    double dashes[IStrokeOptions::DashOptions::kMaxDashes];
+    double sum = 0;
+    bool valid = n > 0 && Finite(d.mOffset);
+    for (int i = 0; i < n && valid; ++i) {
+        valid = Finite(d.mArray[i]) && d.mArray[i] >= 0;
+        dashes[i] = d.mArray[i];
+        sum += dashes[i];
+    }
+    if (valid && sum > 0) cairo_set_dash(mCr, dashes, n, d.mOffset);
+    else cairo_set_dash(mCr, nullptr, 0, 0);
+    if (options.mPreserve) cairo_stroke_preserve(mCr);
+    else cairo_stroke(mCr);
+    cairo_set_dash(mCr, nullptr, 0, 0);
+    cairo_set_operator(mCr, CAIRO_OPERATOR_OVER);
+}
+
+} // namespace iplug::igraphics
