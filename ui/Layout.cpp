@@ -9,6 +9,9 @@
 #include "Ctx.h"
 #include "FXAB.h"
 #include "FXBackground.h"
+#include "FXChain.h"
+#include "FXDragOverlay.h"
+#include "FXEffectGrid.h"
 #include "FXKeyPanel.h"
 #include "FXKnob.h"
 #include "FXLabel.h"
@@ -17,8 +20,11 @@
 #include "FXPanel.h"
 #include "FXPanelHeader.h"
 #include "FXPills.h"
+#include "FXPresetBar.h"
 #include "FXResizer.h"
+#include "FXSaveButton.h"
 #include "Palette.h"
+#include "PopupStyle.h"
 #include "Tables.h"
 #include "Zarvelo.h"
 #include "igraphics/IGraphics.h"
@@ -118,6 +124,22 @@ void BuildLayout(Zarvelo& plugin, IGraphics* g) {
     }
 
     // rows 3-4: preset bar and save button
+    ApplyPopupStyle(*g);
+    FXPresetBar::Fns presetFns;
+    presetFns.current = [plug] { return plug->presetIndex.load(std::memory_order_acquire); };
+    presetFns.loadFactory = [plug, &ctx](int i) {
+        plug->LoadFactoryPreset(i);
+        ctx.showModule(plug->focusedModule);
+    };
+    presetFns.currentName = [plug] { return plug->presetName; };
+    presetFns.listUser = [plug] { return plug->ListUserPresets(); };
+    presetFns.loadUser = [plug, &ctx](const std::string& name) {
+        if (plug->LoadUserPreset(name)) ctx.showModule(plug->focusedModule);
+    };
+    presetFns.saveUser = [plug](const std::string& name) { return plug->SaveUserPreset(name); };
+    auto* presetBar = new FXPresetBar(IRECT(262, 22, 506, 64), presetFns);
+    g->AttachControl(presetBar, -1, "");
+    g->AttachControl(new FXSaveButton(IRECT(512, 22, 556, 64), presetBar), -1, "");
 
     // row 5: key panel
     g->AttachControl(new FXKeyPanel(
@@ -136,6 +158,18 @@ void BuildLayout(Zarvelo& plugin, IGraphics* g) {
     g->AttachControl(new FXLabel(IRECT(30, 90, 300, 102), "EFFECTS  -  CLICK TO ADD", kTextMid, 10, EAlign::Near), -1, "");
 
     // row 8: effect grid
+    g->AttachControl(new FXEffectGrid(
+                         IRECT(24, 106, 316, 566), ctx,
+                         [plug, &ctx](int m) {
+                             plug->SetSolo(m);
+                             ctx.showModule(m);
+                         },
+                         [plug, &ctx](int m) {
+                             plug->AddModule(m);
+                             plug->SetSolo(-1);
+                             ctx.showModule(m);
+                         }),
+                     -1, "");
 
     // row 9: visualiser
 
@@ -213,8 +247,18 @@ void BuildLayout(Zarvelo& plugin, IGraphics* g) {
     }
 
     // row 19: chain strip
+    g->AttachControl(new FXChain(
+                         IRECT(24, 580, 1096, 704), ctx, [plug](int k) { plug->RemoveSlot(k); },
+                         [plug](int from, int to) { plug->MoveSlot(from, to); }, [plug] { plug->ClearChain(); },
+                         [plug] { plug->SortChain(); },
+                         [plug, &ctx](int m) {
+                             plug->SetSolo(-1);
+                             ctx.showModule(m);
+                         }),
+                     -1, "");
 
     // row 20: drag overlay
+    g->AttachControl(new FXDragOverlay(IRECT(0, 0, W, H), ctx), -1, "");
 
     // row 21: corner grip
     g->AttachCornerResizer(new FXResizer(IRECT(0, 0, W, H), 22), EUIResizerMode::Scale, false);

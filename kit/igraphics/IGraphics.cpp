@@ -93,6 +93,8 @@ void IGraphics::ForControlInGroup(const char* group, const std::function<void(IC
 }
 
 void IGraphics::RemoveAllControls() {
+    // An open menu or field would call a control that is gone.
+    CancelPopups();
     mCapture = nullptr;
     mMouseOver = nullptr;
     mCornerResizer = nullptr;
@@ -338,18 +340,14 @@ void IGraphics::CreateTextEntry(IControl& control, const IText& text, const IREC
                                 int valIdx) {
     CancelPopups();
     mTextEntry->Open(control, text, bounds, str ? str : "", valIdx);
-    if (mKeyboardFocusFunc) mKeyboardFocusFunc(true);
 }
 
 bool IGraphics::IsPopupMenuOpen() const { return mPopupMenu->IsOpen(); }
 bool IGraphics::IsTextEntryOpen() const { return mTextEntry->IsOpen(); }
 
 void IGraphics::CancelPopups() {
-    if (mPopupMenu->IsOpen()) mPopupMenu->Cancel();
-    if (mTextEntry->IsOpen()) {
-        mTextEntry->Cancel();
-        if (mKeyboardFocusFunc) mKeyboardFocusFunc(false);
-    }
+    mPopupMenu->Cancel();
+    mTextEntry->Cancel();
 }
 
 void IGraphics::OnGripResize(float scale) {

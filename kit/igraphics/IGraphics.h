@@ -138,7 +138,8 @@ public:
     std::function<void(int paramIdx, float x, float y)> mHostContextMenuFunc;
     // The window is asked to take width x height physical pixels.
     std::function<void(int width, int height)> mPlatformResizeFunc;
-    // Keyboard focus for a text field (true while it is open).
+    // Keyboard focus for a menu or text field (true while one is open; false
+    // also when the drawing context is destroyed with one open).
     std::function<void(bool)> mKeyboardFocusFunc;
 
     // --- drawing, in design units; forwarded to the back end ---
@@ -171,6 +172,9 @@ public:
     // they are installed by the kit (see IPopupMenuControl.h, ITextEntryControl.h).
     void SetPopupMenuControl(IPopupMenuControl* c);
     void SetTextEntryControl(ITextEntryControl* c);
+    // The kit's menu and field, for setting their look.
+    IPopupMenuControl* GetPopupMenuControl() const { return mPopupMenu.get(); }
+    ITextEntryControl* GetTextEntryControl() const { return mTextEntry.get(); }
 
 private:
     void drawControls(const IRECT& area, bool all);
