@@ -293,6 +293,20 @@ void CairoBackend::SetClip(const IRECT& r) {
     cairo_clip(mCr);
 }
 
+void CairoBackend::SetClipRects(const IRECT* rects, int n) {
+    cairo_reset_clip(mCr);
+    cairo_identity_matrix(mCr);
+    cairo_new_path(mCr);
+    for (int i = 0; i < n; ++i) {
+        if (!Finite(rects[i])) continue;
+        const double l = std::round(rects[i].L * mScale), t = std::round(rects[i].T * mScale);
+        const double r = std::round(rects[i].R * mScale), b = std::round(rects[i].B * mScale);
+        if (r > l && b > t) cairo_rectangle(mCr, l, t, r - l, b - t);
+    }
+    applyScale();
+    cairo_clip(mCr);
+}
+
 void CairoBackend::ResetClip() { cairo_reset_clip(mCr); }
 
 void CairoBackend::Clear(const IRECT& r) {

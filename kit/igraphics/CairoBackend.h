@@ -33,6 +33,7 @@ public:
 
     void SetScale(float scale) override;
     void SetClip(const IRECT& r) override;
+    void SetClipRects(const IRECT* rects, int n) override;
     void ResetClip() override;
     void Clear(const IRECT& r) override;
     bool LoadFont(const char* id, const char* path) override;

@@ -94,7 +94,10 @@ TEST_F(DragOverlayTest, NothingIsDrawnWithoutADragOrForAnIdThatIsNoModule) {
 
 class DragOverlayEditorTest : public EditorTest {};
 
-TEST_F(DragOverlayEditorTest, ARealDragRepaintsTheWholeWindowEachFrameAndOnceAfter) {
+// The overlay covers the whole window but repaints only where its ghost
+// was and now is: each frame of a drag repaints the old and the new ghost,
+// the frame after the release the old one, and then nothing of it.
+TEST_F(DragOverlayEditorTest, ARealDragRepaintsWhereTheGhostWasAndIsAndOnceAfter) {
     auto* grid = Find<fxui::FXEffectGrid>();
     ASSERT_NE(grid, nullptr);
     const IRECT all(0, 0, 1120, 720);
@@ -102,14 +105,36 @@ TEST_F(DragOverlayEditorTest, ARealDragRepaintsTheWholeWindowEachFrameAndOnceAft
     for (int i = 0; i < 200 && g->OnFrame() == all; ++i) {
     }
     ASSERT_NE(g->OnFrame(), all);
+    auto repainted = [&](const IRECT& r) {
+        for (int i = 0; i < g->LastFrameRectCount(); ++i) {
+            const IRECT& d = g->LastFrameRect(i);
+            if (d.L <= r.L && d.T <= r.T && d.R >= r.R && d.B >= r.B) return true;
+        }
+        return false;
+    };
+    // The halo and the hint line under a ghost centred at x, y.
+    auto ghost = [](float x, float y) { return IRECT(x - 66, y - 28, x + 66, y + 28).Union(IRECT(x - 100, y + 26, x + 100, y + 40)); };
     g->OnMouseDown(245.5f, 141, IMouseMod{true}, 1);
     g->OnMouseDrag(260, 200, 14.5f, 59, IMouseMod{true});
-    EXPECT_EQ(g->OnFrame(), all);
+    g->OnFrame();
+    EXPECT_TRUE(repainted(ghost(260, 200)));
     g->OnMouseDrag(300, 300, 40, 100, IMouseMod{true});
-    EXPECT_EQ(g->OnFrame(), all);
+    g->OnFrame();
+    EXPECT_TRUE(repainted(ghost(260, 200)));
+    EXPECT_TRUE(repainted(ghost(300, 300)));
+    EXPECT_FALSE(repainted(all));
+    // Over the chain strip the drop highlight around it is repainted too.
+    g->OnMouseDrag(500, 640, 200, 340, IMouseMod{true});
+    g->OnFrame();
+    EXPECT_TRUE(repainted(IRECT(22, 578, 1098, 706)));
+    g->OnMouseDrag(300, 300, -200, -340, IMouseMod{true});
+    g->OnFrame();
+    EXPECT_TRUE(repainted(IRECT(22, 578, 1098, 706)));
     g->OnMouseUp(300, 300, IMouseMod{true});  // over the grid: nothing dropped
-    EXPECT_EQ(g->OnFrame(), all);
-    EXPECT_NE(g->OnFrame(), all);
+    g->OnFrame();
+    EXPECT_TRUE(repainted(ghost(300, 300)));
+    g->OnFrame();
+    EXPECT_FALSE(repainted(ghost(300, 300)));
 }
 
 } // namespace
