@@ -31,10 +31,10 @@ iplug::Config makeConfig() {
     c.plugHasUI = true;
     c.plugWidth = kEditorWidth;
     c.plugHeight = kEditorHeight;
-    c.plugMinWidth = 720;
-    c.plugMaxWidth = 2240;
-    c.plugMinHeight = 432;
-    c.plugMaxHeight = 1440;
+    c.plugMinWidth = fxplug::kEditorMinWidth;
+    c.plugMaxWidth = fxplug::kEditorMaxWidth;
+    c.plugMinHeight = fxplug::EditorHeightFor(fxplug::kEditorMinWidth);
+    c.plugMaxHeight = fxplug::EditorHeightFor(fxplug::kEditorMaxWidth);
     c.plugHostResize = true;
     return c;
 }

@@ -76,7 +76,7 @@ void BuildLayout(Zarvelo& plugin, IGraphics* g) {
 
     // 1. Hover, scale limits, fonts.
     g->EnableMouseOver(true);
-    g->SetScaleConstraints(0.6f, 2.0f);
+    g->SetScaleConstraints(fxplug::kEditorMinScale, fxplug::kEditorMaxScale);
     g->LoadFont("Poppins-Medium", "Poppins-Medium.ttf");
     g->LoadFont("Poppins-SemiBold", "Poppins-SemiBold.ttf");
     g->LoadFont("DMMono", "DMMono-Medium.ttf");
