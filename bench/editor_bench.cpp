@@ -67,15 +67,24 @@ void BM_EditorIdleFrame(benchmark::State& state) {
     Editor e(1.f);
     e.plug->engine.keyDetect.state.store(fxp::kIdle, std::memory_order_release);
     for (int i = 0; i < 300; ++i) e.g->Frame();
+    int drawn = 0;
     for (auto _ : state) {
         double seconds;
-        do {
+        // An editor that draws every frame has no idle frame: its frames are
+        // timed as they are, and counted.
+        for (int tries = 0;; ++tries) {
             const auto t0 = std::chrono::steady_clock::now();
             e.g->Frame();
             seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        } while (e.g->LastFrameDraws() > 0);
+            if (e.g->LastFrameDraws() == 0) break;
+            if (tries == 100) {
+                ++drawn;
+                break;
+            }
+        }
         state.SetIterationTime(seconds);
     }
+    state.counters["drawnFrames"] = drawn;
 }
 
 // The average frame of an editor left open as a new instance opens it: the
