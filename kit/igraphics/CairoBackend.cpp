@@ -7,6 +7,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -42,9 +43,10 @@ cairo_operator_t Operator(const IBlend* blend) {
 // on different threads) share them under one lock.
 //
 // The faces are never released, nor is the cache: Cairo keeps fonts in
-// caches of its own, shared with a host that draws with Cairo too, and may
-// drop them after this module is unloaded, so nothing of this module may be
-// called then.
+// caches of its own, shared with a host that draws with Cairo too, and lets
+// go of them when it likes, possibly after this module is unloaded; a
+// FreeType face freed before that, or a clean-up call back into this
+// module, would crash the host.
 class FaceCache {
 public:
     static FaceCache& Get() {
@@ -176,10 +178,9 @@ struct CairoBackend::Font {
 // while drawing allocates nothing.
 struct CairoBackend::Fonts {
     static constexpr int kMaxFonts = 16;
-    using Entry = Font;
-    Entry entries[kMaxFonts];
+    Font entries[kMaxFonts];
     int count = 0;
-    Entry fallback;
+    Font fallback;
     bool fallbackTried = false;
     cairo_font_options_t* options = MakeFontOptions();
 
@@ -190,7 +191,7 @@ struct CairoBackend::Fonts {
     }
 
     // Fills in the vertical metrics of e.face; false when Cairo cannot use it.
-    bool measure(Entry& e) const {
+    bool measure(Font& e) const {
         cairo_matrix_t unit, identity;
         cairo_matrix_init_identity(&unit);
         cairo_matrix_init_identity(&identity);
@@ -206,7 +207,7 @@ struct CairoBackend::Fonts {
         return ok;
     }
 
-    const Entry* find(const char* id) {
+    const Font* find(const char* id) {
         if (id[0])
             for (int i = 0; i < count; ++i)
                 if (std::strncmp(entries[i].id, id, IText::kMaxFontName) == 0) return &entries[i];
@@ -317,7 +318,7 @@ bool CairoBackend::LoadFont(const char* id, const char* path) {
     if (!id || !*id || !path) return false;
     cairo_font_face_t* face = FaceCache::Get().FaceForFile(path);
     if (!face) return false;
-    Fonts::Entry e;
+    Font e;
     std::strncpy(e.id, id, IText::kMaxFontName - 1);
     e.face = face;
     if (!mFonts->measure(e)) {
@@ -343,7 +344,7 @@ bool CairoBackend::LoadFont(const char* id, const char* path) {
 // when no face can draw.
 const CairoBackend::Font* CairoBackend::selectFont(const IText& text) {
     if (!(text.mSize > 0) || !(text.mSize < 10000)) return nullptr;
-    const Fonts::Entry* e = mFonts->find(text.mFont);
+    const Font* e = mFonts->find(text.mFont);
     if (!e) return nullptr;
     cairo_set_font_face(mCr, e->face);
     cairo_set_font_size(mCr, text.mSize / e->height);
