@@ -1,40 +1,41 @@
-// One editor frame drawn by the Cairo renderer, as the window draws it, in
-// the three busiest moments of the editor's own controls: the pointer
-// moving over the effect grid, a card dragged out of it (the overlay
-// repaints the whole window) and the preset menu open with the pointer
-// moving over its rows. Each runs at scale 1 and 2 and reports the Draw
-// calls of a frame.
+// The editor drawn by the Cairo renderer into an off-screen image: opening
+// (layout and first full drawing), a full redraw, an idle frame, one glass
+// panel, one text, and the memory an open editor takes at scale 2.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
+#include <chrono>
+#include <cstdio>
 #include <memory>
+#include <unistd.h>
 
+#include "Glass.h"
+#include "Palette.h"
 #include "Zarvelo.h"
 #include "igraphics/IGraphicsHeadless.h"
-#include "igraphics/IPopupMenuControl.h"
 
 namespace {
 
-using namespace iplug::igraphics;
+using iplug::igraphics::IGraphicsHeadless;
+using iplug::igraphics::IRECT;
 
-// An open editor over a plug-in playing "Finished Lead", its backdrop
-// settled, at the given scale.
+// One plug-in instance with an open off-screen editor at a backing scale.
 struct Editor {
-    explicit Editor(float scale) {
-        plug = new Zarvelo(iplug::InstanceInfo{});
-        plug->LoadFactoryPreset(37);
+    explicit Editor(float scale) : plug(new Zarvelo(iplug::InstanceInfo{})) { open(scale); }
+    ~Editor() {
+        close();
+        plug->release();
+    }
+    void open(float scale) {
         g = std::make_unique<IGraphicsHeadless>(plug, kEditorWidth, kEditorHeight, kEditorFps);
-        g->SetResourcePath(ZARVELO_BENCH_FONTS);
+        g->SetResourcePath(ZARVELO_EDITOR_FONTS);
         g->SetPlatformWindowScale(scale);
         plug->SetUI(g.get());
         plug->mLayoutFunc(g.get());
-        g->SyncControlsWithParams();
-        for (int i = 0; i < 120; ++i) g->Frame();
+        g->Render();
     }
-    ~Editor() {
+    void close() {
         plug->SetUI(nullptr);
         g.reset();
-        plug->release();
     }
     Zarvelo* plug;
     std::unique_ptr<IGraphicsHeadless> g;
@@ -42,55 +43,116 @@ struct Editor {
 
 float Scale(const benchmark::State& state) { return static_cast<float>(state.range(0)); }
 
-void Report(benchmark::State& state, const Editor& e) {
-    state.counters["draws"] = e.g->LastFrameDraws();
+// What a host's editor open costs: a new drawing context, the layout and the
+// first full drawing.
+void BM_EditorOpen(benchmark::State& state) {
+    Editor e(Scale(state));
+    for (auto _ : state) {
+        e.close();
+        e.open(Scale(state));
+    }
 }
 
-void BM_EditorFrameHoverGrid(benchmark::State& state) {
+// Everything drawn again (after a resize, or every control dirty).
+void BM_EditorFullRedraw(benchmark::State& state) {
     Editor e(Scale(state));
-    int i = 0;
-    for (auto _ : state) {
-        // Between two cards, so that every frame has a hover change to show.
-        const float y = (i++ & 1) ? 141.f : 219.f;
-        e.g->OnMouseOver(94, y, IMouseMod{});
-        benchmark::DoNotOptimize(e.g->Frame());
-    }
-    Report(state, e);
+    for (auto _ : state) e.g->Render();
 }
-BENCHMARK(BM_EditorFrameHoverGrid)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-void BM_EditorFrameCardDrag(benchmark::State& state) {
-    Editor e(Scale(state));
-    e.g->OnMouseDown(245, 141, IMouseMod{true}, 1);
-    e.g->OnMouseDrag(300, 400, 55, 259, IMouseMod{true});
-    int i = 0;
+// A frame with nothing to draw: every control's IsDirty polled once. The
+// key detector is stopped (the key panel animates while it listens), the
+// meters fall and the backdrop's tint settles first; the visualiser's
+// animated frames are left out of the timing.
+void BM_EditorIdleFrame(benchmark::State& state) {
+    Editor e(1.f);
+    e.plug->engine.keyDetect.state.store(fxp::kIdle, std::memory_order_release);
+    for (int i = 0; i < 300; ++i) e.g->Frame();
+    int drawn = 0;
     for (auto _ : state) {
-        // In and out of the chain strip: the drop highlight comes and goes.
-        const float x = 300.f + static_cast<float>(i % 50) * 10.f;
-        const float y = (i++ & 1) ? 640.f : 500.f;
-        e.g->OnMouseDrag(x, y, 10, 0, IMouseMod{true});
-        benchmark::DoNotOptimize(e.g->Frame());
+        double seconds;
+        // An editor that draws every frame has no idle frame: its frames are
+        // timed as they are, and counted.
+        for (int tries = 0;; ++tries) {
+            const auto t0 = std::chrono::steady_clock::now();
+            e.g->Frame();
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (e.g->LastFrameDraws() == 0) break;
+            if (tries == 100) {
+                ++drawn;
+                break;
+            }
+        }
+        state.SetIterationTime(seconds);
     }
-    Report(state, e);
-    e.g->OnMouseUp(300, 300, IMouseMod{true});
+    state.counters["drawnFrames"] = drawn;
 }
-BENCHMARK(BM_EditorFrameCardDrag)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-void BM_EditorFrameMenuOpen(benchmark::State& state) {
+// The average frame of an editor left open as a new instance opens it: the
+// key panel's listening animation and the visualiser's, with whatever lies
+// beneath them.
+void BM_EditorAnimatedFrame(benchmark::State& state) {
     Editor e(Scale(state));
-    e.g->OnMouseDown(384, 43, IMouseMod{true}, 1);
-    e.g->OnMouseUp(384, 43, IMouseMod{true});
-    IPopupMenuControl& pm = *e.g->GetPopupMenuControl();
-    e.g->Frame();
-    int i = 0;
+    for (int i = 0; i < 300; ++i) e.g->Frame();
+    int draws = 0;
     for (auto _ : state) {
-        // From category to category: each hover opens another submenu.
-        const IRECT r = pm.ItemRect(0, 2 + (i++ % 12));
-        e.g->OnMouseOver(r.MW(), r.MH(), IMouseMod{});
-        benchmark::DoNotOptimize(e.g->Frame());
+        e.g->Frame();
+        draws += e.g->LastFrameDraws();
     }
-    Report(state, e);
+    state.counters["draws/frame"] = benchmark::Counter(draws, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_EditorFrameMenuOpen)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The MASTER panel's glass, tinted, at scale 1.
+void BM_GlassPanel(benchmark::State& state) {
+    Editor e(1.f);
+    const auto tint = fxui::moduleColour[5];
+    for (auto _ : state) fxui::DrawGlass(*e.g, IRECT(330, 452, 800, 566), 14.f, &tint, 1.f);
+}
+
+// One pill caption, centred, at scale 1.
+void BM_DrawText(benchmark::State& state) {
+    Editor e(1.f);
+    const iplug::igraphics::IText style(10.f, fxui::kTextBright, "Poppins-SemiBold");
+    for (auto _ : state) e.g->DrawText(style, "3RD + OCT DN", IRECT(830, 236, 952, 260));
+}
+
+long ResidentBytes() {
+    long pages = 0, resident = 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// The resident memory an open editor adds to its plug-in at scale 2 (the
+// image alone is 2240 x 1440 x 4 bytes); measured once, best run alone.
+void BM_EditorMemoryScale2(benchmark::State& state) {
+    for (auto _ : state) {
+        auto* plug = new Zarvelo(iplug::InstanceInfo{});
+        const long before = ResidentBytes();
+        {
+            IGraphicsHeadless g(plug, kEditorWidth, kEditorHeight, kEditorFps);
+            g.SetResourcePath(ZARVELO_EDITOR_FONTS);
+            g.SetPlatformWindowScale(2.f);
+            plug->SetUI(&g);
+            plug->mLayoutFunc(&g);
+            for (int i = 0; i < 10; ++i) g.Frame();
+            g.Render();
+            state.counters["editorMB"] = static_cast<double>(ResidentBytes() - before) / (1024.0 * 1024.0);
+            state.counters["imageMB"] =
+                static_cast<double>(g.Renderer().Stride()) * g.Renderer().SurfaceHeight() / (1024.0 * 1024.0);
+            plug->SetUI(nullptr);
+        }
+        plug->release();
+    }
+}
 
 } // namespace
+
+BENCHMARK(BM_EditorOpen)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorIdleFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorAnimatedFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlassPanel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorMemoryScale2)->Iterations(1)->Unit(benchmark::kMillisecond);

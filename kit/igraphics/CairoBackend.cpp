@@ -5,7 +5,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -35,23 +39,32 @@ cairo_operator_t Operator(const IBlend* blend) {
 }
 
 // A face shared by every editor of the process: FreeType faces are loaded
-// once per file and kept for the life of the process, so two editors that
-// open at once (on hosts that run them on different threads) share them
-// under one lock.
+// once per file, so two editors that open at once (on hosts that run them
+// on different threads) share them under one lock.
+//
+// The faces are never released, nor is the cache: Cairo keeps fonts in
+// caches of its own, shared with a host that draws with Cairo too, and lets
+// go of them when it likes, possibly after this module is unloaded; a
+// FreeType face freed before that, or a clean-up call back into this
+// module, would crash the host.
 class FaceCache {
 public:
     static FaceCache& Get() {
-        static FaceCache cache;
-        return cache;
+        static FaceCache* cache = new FaceCache;
+        return *cache;
     }
 
     // A new reference to the face of the file at path, or null when it does
-    // not load.
+    // not load (it is tried again next time: the file may yet appear).
     cairo_font_face_t* FaceForFile(const char* path) {
         std::lock_guard<std::mutex> lock(mMutex);
         auto it = mFaces.find(path);
-        if (it == mFaces.end()) it = mFaces.emplace(path, load(path)).first;
-        return it->second ? cairo_font_face_reference(it->second) : nullptr;
+        if (it == mFaces.end()) {
+            cairo_font_face_t* face = load(path);
+            if (!face) return nullptr;
+            it = mFaces.emplace(path, face).first;
+        }
+        return cairo_font_face_reference(it->second);
     }
 
     // A new reference to the system's sans-serif face (through fontconfig),
@@ -70,13 +83,6 @@ public:
 
 private:
     FaceCache() = default;
-    // The library itself is left to the process's end: Cairo may hold the
-    // faces (and so call FT_Done_Face) after this cache has gone.
-    ~FaceCache() {
-        for (auto& [path, face] : mFaces)
-            if (face) cairo_font_face_destroy(face);
-        if (mFallback) cairo_font_face_destroy(mFallback);
-    }
 
     cairo_font_face_t* load(const char* path) {
         if (!mLibrary && FT_Init_FreeType(&mLibrary) != 0) {
@@ -90,10 +96,7 @@ private:
             return nullptr;
         }
         cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ft, 0);
-        static const cairo_user_data_key_t kFtKey{};
-        if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS ||
-            cairo_font_face_set_user_data(face, &kFtKey, ft, [](void* p) { FT_Done_Face(static_cast<FT_Face>(p)); }) !=
-                CAIRO_STATUS_SUCCESS) {
+        if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
             cairo_font_face_destroy(face);
             FT_Done_Face(ft);
             return nullptr;
@@ -175,10 +178,9 @@ struct CairoBackend::Font {
 // while drawing allocates nothing.
 struct CairoBackend::Fonts {
     static constexpr int kMaxFonts = 16;
-    using Entry = Font;
-    Entry entries[kMaxFonts];
+    Font entries[kMaxFonts];
     int count = 0;
-    Entry fallback;
+    Font fallback;
     bool fallbackTried = false;
     cairo_font_options_t* options = MakeFontOptions();
 
@@ -189,7 +191,7 @@ struct CairoBackend::Fonts {
     }
 
     // Fills in the vertical metrics of e.face; false when Cairo cannot use it.
-    bool measure(Entry& e) const {
+    bool measure(Font& e) const {
         cairo_matrix_t unit, identity;
         cairo_matrix_init_identity(&unit);
         cairo_matrix_init_identity(&identity);
@@ -205,7 +207,7 @@ struct CairoBackend::Fonts {
         return ok;
     }
 
-    const Entry* find(const char* id) {
+    const Font* find(const char* id) {
         if (id[0])
             for (int i = 0; i < count; ++i)
                 if (std::strncmp(entries[i].id, id, IText::kMaxFontName) == 0) return &entries[i];
@@ -226,6 +228,7 @@ CairoBackend::CairoBackend() : mFonts(new Fonts) { SetSurfaceSize(0, 0); }
 CairoBackend::~CairoBackend() {
     if (mCr) cairo_destroy(mCr);
     if (mSurface) cairo_surface_destroy(mSurface);
+    if (mBand) cairo_surface_destroy(mBand);
     delete mFonts;
 }
 
@@ -234,7 +237,15 @@ void CairoBackend::SetSurfaceSize(int width, int height) {
     height = std::max(height, 0);
     if (mCr) cairo_destroy(mCr);
     if (mSurface) cairo_surface_destroy(mSurface);
+    if (mBand) cairo_surface_destroy(mBand);
     mSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(mSurface) != CAIRO_STATUS_SUCCESS) {
+        // Too large to allocate: an empty image, drawn into harmlessly.
+        cairo_surface_destroy(mSurface);
+        width = height = 0;
+        mSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
+    }
+    mBand = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, std::min(height, kBandRows));
     mWidth = width;
     mHeight = height;
     mCr = nullptr;
@@ -321,7 +332,7 @@ bool CairoBackend::LoadFont(const char* id, const char* path) {
     if (!id || !*id || !path) return false;
     cairo_font_face_t* face = FaceCache::Get().FaceForFile(path);
     if (!face) return false;
-    Fonts::Entry e;
+    Font e;
     std::strncpy(e.id, id, IText::kMaxFontName - 1);
     e.face = face;
     if (!mFonts->measure(e)) {
@@ -346,8 +357,8 @@ bool CairoBackend::LoadFont(const char* id, const char* path) {
 // descender height the style's size; returns the face's metrics, or null
 // when no face can draw.
 const CairoBackend::Font* CairoBackend::selectFont(const IText& text) {
-    if (!(text.mSize > 0) || !std::isfinite(text.mSize)) return nullptr;
-    const Fonts::Entry* e = mFonts->find(text.mFont);
+    if (!(text.mSize > 0) || !(text.mSize < 10000)) return nullptr;
+    const Font* e = mFonts->find(text.mFont);
     if (!e) return nullptr;
     cairo_set_font_face(mCr, e->face);
     cairo_set_font_size(mCr, text.mSize / e->height);
@@ -444,6 +455,9 @@ void CairoBackend::PathRoundRect(const IRECT& r, float radius) {
 
 void CairoBackend::PathArc(float cx, float cy, float r, float a1, float a2, EWinding winding) {
     if (!Finite(cx) || !Finite(cy) || !Finite(r) || !Finite(a1) || !Finite(a2) || r <= 0) return;
+    // More than one turn draws nothing more (and would cost Cairo a segment per half turn).
+    if (a2 - a1 > 360.f) a2 = a1 + 360.f;
+    if (a1 - a2 > 360.f) a2 = a1 - 360.f;
     // Twelve o'clock is -90 degrees in Cairo, whose angles also grow clockwise on screen.
     if (winding == EWinding::CW) cairo_arc(mCr, cx, cy, r, Rad(a1 - 90.f), Rad(a2 - 90.f));
     else cairo_arc_negative(mCr, cx, cy, r, Rad(a1 - 90.f), Rad(a2 - 90.f));
@@ -500,11 +514,137 @@ void CairoBackend::setSource(const IPattern& pattern, double weight) {
     cairo_pattern_destroy(p);
 }
 
+namespace {
+
+struct Rgba {
+    double r, g, b, a;
+};
+
+Rgba Unpremultiplied(const IColor& c) { return {Channel(c.R), Channel(c.G), Channel(c.B), Channel(c.A)}; }
+
+// The colour at offset t of stops sorted by offset, held beyond both ends.
+Rgba ColourAt(const IColorStop* const* stops, int n, double t) {
+    if (t <= stops[0]->mOffset) return Unpremultiplied(stops[0]->mColor);
+    for (int i = 1; i < n; ++i) {
+        const IColorStop& b = *stops[i];
+        if (t <= b.mOffset) {
+            const IColorStop& a = *stops[i - 1];
+            const double span = b.mOffset - a.mOffset;
+            const double f = span > 0 ? (t - a.mOffset) / span : 1.0;
+            const Rgba ca = Unpremultiplied(a.mColor), cb = Unpremultiplied(b.mColor);
+            return {ca.r + f * (cb.r - ca.r), ca.g + f * (cb.g - ca.g), ca.b + f * (cb.b - ca.b),
+                    ca.a + f * (cb.a - ca.a)};
+        }
+    }
+    return Unpremultiplied(stops[n - 1]->mColor);
+}
+
+} // namespace
+
+bool CairoBackend::radialRamp(const IPattern& pattern, double weight) {
+    const int n = std::clamp(pattern.NStops(), 0, IPattern::kMaxStops);
+    if (pattern.mType != EPatternType::Radial || n < 2 || !(pattern.r > 0) || !Finite(pattern.r) ||
+        !Finite(pattern.x1) || !Finite(pattern.y1))
+        return false;
+    const IColorStop* stops[IPattern::kMaxStops];
+    for (int i = 0; i < n; ++i) {
+        stops[i] = &pattern.GetStop(i);
+        if (!std::isfinite(stops[i]->mOffset)) return false;
+    }
+    // Stable, as Cairo orders stops of equal offset.
+    for (int i = 1; i < n; ++i)
+        for (int j = i; j > 0 && stops[j]->mOffset < stops[j - 1]->mOffset; --j) std::swap(stops[j], stops[j - 1]);
+    for (int i = 0; i < kRampSize; ++i) {
+        const Rgba c = ColourAt(stops, n, static_cast<double>(i) / (kRampSize - 1));
+        const double a = c.a * weight;
+        auto byte = [](double v) { return static_cast<unsigned>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); };
+        mRamp[i] = byte(a) << 24 | byte(c.r * a) << 16 | byte(c.g * a) << 8 | byte(c.b * a);
+    }
+    return true;
+}
+
+void CairoBackend::fillRadial(const IPattern& pattern, bool preserve) {
+    // The device pixels the fill can reach: the path's bounds within the clip and the image.
+    double px1, py1, px2, py2, cx1, cy1, cx2, cy2;
+    cairo_path_extents(mCr, &px1, &py1, &px2, &py2);
+    cairo_clip_extents(mCr, &cx1, &cy1, &cx2, &cy2);
+    // Beyond its radius a gradient that ends transparent changes nothing
+    // (over or added), so only the circle's square is computed.
+    if (mRamp[kRampSize - 1] == 0) {
+        px1 = std::max(px1, static_cast<double>(pattern.x1 - pattern.r));
+        py1 = std::max(py1, static_cast<double>(pattern.y1 - pattern.r));
+        px2 = std::min(px2, static_cast<double>(pattern.x1 + pattern.r));
+        py2 = std::min(py2, static_cast<double>(pattern.y1 + pattern.r));
+    }
+    const double s = mScale;
+    const int x0 = std::clamp(static_cast<int>(std::floor(std::max(px1, cx1) * s)), 0, mWidth);
+    const int x1 = std::clamp(static_cast<int>(std::ceil(std::min(px2, cx2) * s)), 0, mWidth);
+    const int y0 = std::clamp(static_cast<int>(std::floor(std::max(py1, cy1) * s)), 0, mHeight);
+    const int y1 = std::clamp(static_cast<int>(std::ceil(std::min(py2, cy2) * s)), 0, mHeight);
+    if (x0 < x1 && y0 < y1) {
+        const float cx = static_cast<float>(pattern.x1 * s), cy = static_cast<float>(pattern.y1 * s);
+        const float toIndex = static_cast<float>((kRampSize - 1) / (pattern.r * s));
+        unsigned char* band = cairo_image_surface_get_data(mBand);
+        const int stride = cairo_image_surface_get_stride(mBand);
+        const int bandRows = std::max(cairo_image_surface_get_height(mBand), 1);
+        for (int by = y0; by < y1; by += bandRows) {
+            const int rows = std::min(bandRows, y1 - by);
+            cairo_surface_flush(mBand);
+            for (int row = 0; row < rows; ++row) {
+                auto* out = reinterpret_cast<std::uint32_t*>(band + row * stride);
+                const float dy = static_cast<float>(by + row) + 0.5f - cy;
+                // Four pixels at a time: distance, ramp index, colour.
+                const __m128 dy2v = _mm_set1_ps(dy * dy);
+                const __m128 scale = _mm_set1_ps(toIndex), half = _mm_set1_ps(0.5f);
+                const __m128 last = _mm_set1_ps(static_cast<float>(kRampSize - 1));
+                const __m128 step = _mm_set1_ps(4.f);
+                __m128 dx = _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f);
+                dx = _mm_add_ps(dx, _mm_set1_ps(static_cast<float>(x0) - cx));
+                int x = x0;
+                alignas(16) std::int32_t idx[4];
+                for (; x + 4 <= x1; x += 4) {
+                    const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), dy2v));
+                    const __m128 i = _mm_min_ps(_mm_add_ps(_mm_mul_ps(d, scale), half), last);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(idx), _mm_cvttps_epi32(i));
+                    out[x] = mRamp[idx[0]];
+                    out[x + 1] = mRamp[idx[1]];
+                    out[x + 2] = mRamp[idx[2]];
+                    out[x + 3] = mRamp[idx[3]];
+                    dx = _mm_add_ps(dx, step);
+                }
+                for (; x < x1; ++x) {
+                    const float ddx = static_cast<float>(x) + 0.5f - cx;
+                    const float i = std::sqrt(ddx * ddx + dy * dy) * toIndex + 0.5f;
+                    out[x] = mRamp[i < kRampSize - 1 ? static_cast<int>(i) : kRampSize - 1];
+                }
+            }
+            cairo_surface_mark_dirty(mBand);
+            // The computed part of the band is the source at its device
+            // position, transparent beyond it, so the fill of the whole path
+            // only reaches (and Cairo only composites) that part.
+            cairo_surface_t* part = cairo_surface_create_for_rectangle(mBand, x0, 0, x1 - x0, rows);
+            cairo_matrix_t user;
+            cairo_get_matrix(mCr, &user);
+            cairo_identity_matrix(mCr);
+            cairo_set_source_surface(mCr, part, x0, by);
+            cairo_set_matrix(mCr, &user);
+            cairo_fill_preserve(mCr);
+            cairo_surface_destroy(part);
+        }
+    }
+    if (!preserve) cairo_new_path(mCr);
+}
+
 void CairoBackend::PathFill(const IPattern& pattern, const IFillOptions& options, const IBlend* blend) {
-    setSource(pattern, Weight(blend));
     cairo_set_operator(mCr, Operator(blend));
     cairo_set_fill_rule(mCr, options.mFillRule == EFillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
                                                                      : CAIRO_FILL_RULE_WINDING);
+    if (radialRamp(pattern, Weight(blend))) {
+        fillRadial(pattern, options.mPreserve);
+        cairo_set_operator(mCr, CAIRO_OPERATOR_OVER);
+        return;
+    }
+    setSource(pattern, Weight(blend));
     if (options.mPreserve) cairo_fill_preserve(mCr);
     else cairo_fill(mCr);
     cairo_set_operator(mCr, CAIRO_OPERATOR_OVER);

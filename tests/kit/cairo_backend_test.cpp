@@ -2,11 +2,14 @@
 // reaches the image is the subject.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "igraphics/CairoBackend.h"
@@ -83,6 +86,55 @@ TEST_F(CairoTest, GradientsHoldTheirEndColoursBeyondBothEnds) {
     }
 }
 
+// Radial gradients are computed by the renderer itself; they match Cairo's
+// own within rounding, in a rounded shape, under a clip and at scale 2.
+TEST_F(CairoTest, RadialGradientMatchesCairosOwn) {
+    cb.SetSurfaceSize(200, 200);
+    cb.SetScale(2.f);
+    cb.SetClip(IRECT(5, 5, 95, 90));
+    const IBlend blend{EBlend::Default, 0.8f};
+    cb.PathRoundRect(IRECT(10, 10, 90, 95), 12);
+    cb.PathFill(IPattern::CreateRadialGradient(30, 40, 50, {{IColor(200, 255, 72, 186), 0}, {IColor(90, 40, 228, 210), 0.6f},
+                                                            {IColor(0, 40, 228, 210), 1}}),
+                IFillOptions(), &blend);
+
+    cairo_surface_t* ref = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 200);
+    cairo_t* cr = cairo_create(ref);
+    cairo_rectangle(cr, 10, 10, 180, 170);
+    cairo_clip(cr);
+    cairo_scale(cr, 2, 2);
+    cairo_pattern_t* p = cairo_pattern_create_radial(30, 40, 0, 30, 40, 50);
+    cairo_pattern_add_color_stop_rgba(p, 0, 1, 72 / 255., 186 / 255., 200 / 255. * 0.8);
+    cairo_pattern_add_color_stop_rgba(p, 0.6, 40 / 255., 228 / 255., 210 / 255., 90 / 255. * 0.8);
+    cairo_pattern_add_color_stop_rgba(p, 1, 40 / 255., 228 / 255., 210 / 255., 0);
+    cairo_set_source(cr, p);
+    cb.PathClear();
+    const double r = 12, l = 10, t = 10, rr = 90, b = 95, pi = 3.14159265358979;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, rr - r, t + r, r, -pi / 2, 0);
+    cairo_arc(cr, rr - r, b - r, r, 0, pi / 2);
+    cairo_arc(cr, l + r, b - r, r, pi / 2, pi);
+    cairo_arc(cr, l + r, t + r, r, pi, 1.5 * pi);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    cairo_surface_flush(ref);
+
+    int worst = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            std::uint32_t a, e;
+            std::memcpy(&a, cb.Data() + y * cb.Stride() + x * 4, 4);
+            std::memcpy(&e, cairo_image_surface_get_data(ref) + y * cairo_image_surface_get_stride(ref) + x * 4, 4);
+            for (int shift = 0; shift < 32; shift += 8)
+                worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((e >> shift) & 255)));
+        }
+    EXPECT_LE(worst, 2);
+    EXPECT_GT(At(60, 80).a, 100);  // something was drawn at all
+    cairo_pattern_destroy(p);
+    cairo_destroy(cr);
+    cairo_surface_destroy(ref);
+}
+
 TEST_F(CairoTest, BlendWeightIsOpacity) {
     const IBlend half{EBlend::Default, 0.5f};
     FillAll(kRed, &half);
@@ -127,6 +179,28 @@ TEST_F(CairoTest, DashPatternLeavesGaps) {
     EXPECT_EQ(At(15, 80).a, 255);
     FillAll(kBlue);
     EXPECT_EQ(At(15, 10).b, 255);
+}
+
+// Inputs Cairo would refuse (failing the context for good) or take ages
+// over are dropped; the next drawing still lands.
+TEST_F(CairoTest, BadGeometryLeavesTheRendererWorking) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    cb.PathMoveTo(nan, 0);
+    cb.PathLineTo(0, inf);
+    cb.PathRect(IRECT(0, nan, 10, 10));
+    cb.PathRoundRect(IRECT(0, 0, 10, 10), nan);
+    cb.PathCircle(50, 50, -3);
+    cb.PathEllipse(50, 50, 0, 10, 0);
+    cb.PathArc(50, 50, 10, 0, 1e30f, EWinding::CW);
+    cb.PathFill(IPattern::CreateRadialGradient(nan, 0, 10, {{kRed, 0}, {kBlue, 1}}), IFillOptions(), nullptr);
+    cb.PathStroke(kRed, nan, IStrokeOptions(), nullptr);
+    cb.SetScale(0);
+    cb.SetClip(IRECT(nan, 0, 10, 10));
+    cb.DrawText(IText(nan, kRed), "x", IRECT(0, 0, 10, 10), nullptr);
+    cb.SetScale(1);
+    cb.ResetClip();
+    FillAll(kBlue);
+    EXPECT_EQ(At(50, 50).b, 255);
 }
 
 TEST_F(CairoTest, ArcAnglesStartAtTwelveAndGrowClockwise) {
