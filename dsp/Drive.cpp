@@ -34,85 +34,19 @@ constexpr float kBiteRangeDb[5] = {6, 10, 10, 10, 10};
 
 using namespace simd;
 
-inline V4 vsqrt(V4 x) { return __builtin_ia32_sqrtps(x); }
-inline V4 vclamp(V4 x, float lo, float hi) {
-    x = select(x < splat(lo), splat(lo), x);
-    return select(x > splat(hi), splat(hi), x);
-}
-
 // Four lanes: the interpolation filter of the left and right channel and the
 // decimation filter of the left and right channel. The up and down chains
-// share one design, so one set of coefficients drives all four lanes; the
-// lane arithmetic is the same IEEE float arithmetic as Biquad::process.
+// share one design, so one set of coefficients drives all four lanes.
 struct AaChain {
     V4 b0[4], b1[4], b2[4], a1[4], a2[4];
     V4 z1[4], z2[4];
 
     inline __attribute__((always_inline)) V4 step(V4 x) {
 #pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) {
-            const V4 y = b0[k] * x + z1[k];
-            const V4 n1 = b1[k] * x - a1[k] * y + z2[k];
-            const V4 n2 = b2[k] * x - a2[k] * y;
-            z1[k] = vflush(n1);
-            z2[k] = vflush(n2);
-            x = y;
-        }
+        for (int k = 0; k < 4; ++k) x = biquadLanes(x, b0[k], b1[k], b2[k], a1[k], a2[k], z1[k], z2[k]);
         return x;
     }
 };
-
-// Four-lane versions of the shapers' elementary functions, accurate to a few
-// units in the last place, so that a whole oversampled frame is shaped at
-// once instead of calling the scalar library per sample.
-inline V4 vpade(V4 x) {
-    x = vclamp(x, -4.5f, 4.5f);
-    const V4 x2 = x * x;
-    return x * (27.0f + x2) / (27.0f + 9.0f * x2);
-}
-
-// 2^k for whole k in -126..127.
-inline V4 pow2i(V4i k) { return bitsToFloat((k + 127) << 23); }
-
-// 2^x - 1 without cancellation near 0: x = k + f with |f| <= 1/2 and
-// 2^f - 1 = q(f) from the series of e^(f ln 2), then (2^k - 1) + 2^k q.
-inline V4 vexp2m1(V4 x) {
-    x = vclamp(x, -126.0f, 126.0f);
-    const V4 half = select(x < splat(0.0f), splat(-0.5f), splat(0.5f));
-    const V4i k = __builtin_convertvector(x + half, V4i);
-    const V4 f = (x - __builtin_convertvector(k, V4)) * 0.69314718055994531f;
-    V4 q = splat(1.0f / 5040.0f);
-    q = q * f + 1.0f / 720.0f;
-    q = q * f + 1.0f / 120.0f;
-    q = q * f + 1.0f / 24.0f;
-    q = q * f + 1.0f / 6.0f;
-    q = q * f + 0.5f;
-    q = q * f + 1.0f;
-    q = q * f;
-    const V4 scale = pow2i(k);
-    return (scale - 1.0f) + scale * q;
-}
-
-inline V4 vexp2(V4 x) { return vexp2m1(x) + 1.0f; }
-
-// log2 of x > 0 (normal numbers): x = m 2^e with m in [0.707, 1.414), then
-// ln m = 2 atanh(s), s = (m - 1)/(m + 1), |s| < 0.172.
-inline V4 vlog2(V4 x) {
-    const V4i bits = floatToBits(x);
-    V4i e = ((bits >> 23) & 0xff) - 127;
-    V4 m = bitsToFloat((bits & 0x007fffff) | 0x3f800000);
-    const V4i big = m > splat(1.41421356f);
-    m = select(big, m * 0.5f, m);
-    e = e - big;  // big is -1 where true
-    const V4 s = (m - 1.0f) / (m + 1.0f);
-    const V4 s2 = s * s;
-    V4 p = splat(1.0f / 9.0f);
-    p = p * s2 + 1.0f / 7.0f;
-    p = p * s2 + 1.0f / 5.0f;
-    p = p * s2 + 1.0f / 3.0f;
-    p = p * s2 + 1.0f;
-    return __builtin_convertvector(e, V4) + (2.0f * 1.44269504088896341f) * s * p;
-}
 
 inline float softLimit(float t) { return t / std::sqrt(t * t + 1.0f); }
 

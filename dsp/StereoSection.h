@@ -6,20 +6,19 @@
 #pragma once
 
 #include "Blocks.h"
+#include "Vec4.h"
 
 namespace fxp::simd {
 
-typedef float V4 __attribute__((vector_size(16)));
-typedef int V4i __attribute__((vector_size(16)));
-
-inline V4 splat(float x) { return V4{x, x, x, x}; }
-inline V4i splati(int x) { return V4i{x, x, x, x}; }
-inline V4 bitsToFloat(V4i x) { return reinterpret_cast<V4>(x); }
-inline V4i floatToBits(V4 x) { return reinterpret_cast<V4i>(x); }
-inline V4 select(V4i mask, V4 a, V4 b) { return bitsToFloat((mask & floatToBits(a)) | (~mask & floatToBits(b))); }
-inline V4 vabs(V4 x) { return bitsToFloat(floatToBits(x) & splati(0x7fffffff)); }
-// Zero each lane whose magnitude is below the flush level.
-inline V4 vflush(V4 x) { return bitsToFloat(floatToBits(x) & (vabs(x) >= splat(kFlushBelow))); }
+// Biquad::process in every lane: transposed direct form II, states flushed.
+inline __attribute__((always_inline)) V4 biquadLanes(V4 x, V4 b0, V4 b1, V4 b2, V4 a1, V4 a2, V4& z1, V4& z2) {
+    const V4 y = b0 * x + z1;
+    const V4 n1 = b1 * x - a1 * y + z2;
+    const V4 n2 = b2 * x - a2 * y;
+    z1 = vflush(n1);
+    z2 = vflush(n2);
+    return y;
+}
 
 struct StereoSection {
     V4 b0, b1, b2, a1, a2, z1, z2;
@@ -39,14 +38,7 @@ struct StereoSection {
         l.z2 = z2[0];
         r.z2 = z2[1];
     }
-    inline __attribute__((always_inline)) V4 process(V4 x) {
-        const V4 y = b0 * x + z1;
-        const V4 n1 = b1 * x - a1 * y + z2;
-        const V4 n2 = b2 * x - a2 * y;
-        z1 = vflush(n1);
-        z2 = vflush(n2);
-        return y;
-    }
+    inline __attribute__((always_inline)) V4 process(V4 x) { return biquadLanes(x, b0, b1, b2, a1, a2, z1, z2); }
 };
 
 } // namespace fxp::simd
