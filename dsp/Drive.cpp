@@ -48,8 +48,6 @@ struct AaChain {
     }
 };
 
-inline float softLimit(float t) { return t / std::sqrt(t * t + 1.0f); }
-
 } // namespace
 
 namespace {
@@ -215,6 +213,13 @@ void Drive::run(float* left, float* right, int n) {
     const bool combs = combMix > 0.0f;
     const float combDry = 1.0f - 0.5f * combMix;
     const float combWet = 0.45f * combMix;
+    // The comb delays split as DelayLine::read splits them.
+    int combWhole[3];
+    V4 combFrac = {};
+    for (int k = 0; k < 3; ++k) {
+        combWhole[k] = static_cast<int>(combDelay[k]);
+        combFrac[k] = combDelay[k] - static_cast<float>(combWhole[k]);
+    }
     float* io[2] = {left, right};
     StereoSection pre[4], post[3];
     pre[0].load(preHp[0].s1, preHp[1].s1);
@@ -284,16 +289,23 @@ void Drive::run(float* left, float* right, int n) {
 
         if (haveDown) {
             if (Style == kMetal && combs) {
+                // A channel's three combs side by side in lanes 0..2: each lane
+                // reads as DelayLine::read, soft-limits by t / sqrt(t^2 + 1)
+                // and flushes as the scalar code would.
                 for (int ch = 0; ch < 2; ++ch) {
-                    float sum = 0.0f;
+                    float s[3][4];
                     for (int k = 0; k < 3; ++k) {
-                        DelayLine& line = comb[ch][k];
-                        const float c = line.read(combDelay[k]);
-                        float t = softLimit(combFb * c + y[ch]);
-                        if (std::fabs(t) < kFlushBelow) t = 0.0f;
-                        line.push(t);
-                        sum += c;
+                        const DelayLine& line = comb[ch][k];
+                        const int at = line.write - combWhole[k];
+                        for (int j = 0; j < 4; ++j) s[k][j] = line.at(at - j);
                     }
+                    V4 tap[4];
+                    for (int j = 0; j < 4; ++j) tap[j] = V4{s[0][j], s[1][j], s[2][j], 0.0f};
+                    const V4 c = hermite(tap[0], tap[1], tap[2], tap[3], combFrac);
+                    const V4 t = combFb * c + y[ch];
+                    const V4 w = vflush(t / vsqrt(t * t + 1.0f));
+                    for (int k = 0; k < 3; ++k) comb[ch][k].push(w[k]);
+                    const float sum = ((0.0f + c[0]) + c[1]) + c[2];
                     y[ch] = y[ch] * combDry + combWet * sum;
                 }
             }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Vec4.h"
+
 namespace fxp {
 
 namespace {
@@ -34,8 +36,9 @@ constexpr float kMedianOctaves = 0.4f;
 constexpr int kHeldMisses = 3;            // misses m0 = 0..3 republish the held period
 constexpr int kMissCap = 1 << 30;         // keeps the miss counter from overflowing in endless silence
 
-// Lags evaluated together so that the inner sum runs lane-wise.
-constexpr int kLanes = 8;
+// Lags evaluated together so that the inner sum runs lane-wise, in four-float
+// vectors.
+constexpr int kLanes = 16;
 
 // Sizes a vector to n zeros, reusing its storage when the size is unchanged.
 void zeroFill(std::vector<float>& v, int n) {
@@ -56,7 +59,9 @@ void PitchTracker::init(float sampleRate) {
 
     zeroFill(ring, kRingSize);
     zeroFill(cmnd, maxLag + 2);
-    zeroFill(frame, window + maxLag + 1);
+    // The lag blocks of the difference function read up to kLanes - 1 samples
+    // past the frame.
+    zeroFill(frame, window + maxLag + kLanes);
 
     written = 0;
     hopCount = 0;
@@ -78,36 +83,33 @@ bool PitchTracker::push(float x, int64_t t) {
 }
 
 void PitchTracker::differenceFunction() {
+    using namespace simd;
     const float* x = frame.data();
     float* d = cmnd.data();
     const int W = window;
-    int tau = 1;
-    // Lag blocks that fit the frame entirely: x[j + tau + k] stays below
-    // W + maxLag for every lane.
-    for (; tau + kLanes - 1 <= maxLag; tau += kLanes) {
-        float acc[kLanes] = {};
+    // kLanes lags at a time, each lane summing its own lag's squares in
+    // order of j; the vectors are independent sums, so the adds of one j do
+    // not wait for each other. The last block may reach past maxLag into
+    // the frame's zero padding; those lanes are dropped.
+    for (int tau = 1; tau <= maxLag; tau += kLanes) {
+        V4 acc[kLanes / 4] = {};
         const float* y = x + tau;
         for (int j = 0; j < W; ++j) {
-            const float xj = x[j];
-            for (int k = 0; k < kLanes; ++k) {
-                const float diff = xj - y[j + k];
-                acc[k] += diff * diff;
+            const V4 xj = splat(x[j]);
+#pragma GCC unroll 4
+            for (int v = 0; v < kLanes / 4; ++v) {
+                V4 yj;
+                __builtin_memcpy(&yj, y + j + 4 * v, sizeof(yj));
+                const V4 diff = xj - yj;
+                acc[v] += diff * diff;
             }
         }
-        for (int k = 0; k < kLanes; ++k) d[tau + k] = acc[k];
-    }
-    for (; tau <= maxLag; ++tau) {
-        float acc = 0.0f;
-        for (int j = 0; j < W; ++j) {
-            const float diff = x[j] - x[j + tau];
-            acc += diff * diff;
-        }
-        d[tau] = acc;
+        for (int k = 0; k < kLanes && tau + k <= maxLag; ++k) d[tau + k] = acc[k / 4][k % 4];
     }
     // Cumulative-mean normalisation in place.
     d[0] = 1.0f;
     float sum = 0.0f;
-    for (tau = 1; tau <= maxLag; ++tau) {
+    for (int tau = 1; tau <= maxLag; ++tau) {
         sum += d[tau];
         d[tau] = sum > 0.0f ? d[tau] * static_cast<float>(tau) / sum : 1.0f;
     }

@@ -5,6 +5,8 @@
 // samples it would produce one channel at a time.
 #pragma once
 
+#include <bit>
+
 #include "Blocks.h"
 
 namespace fxp::simd {
@@ -18,14 +20,26 @@ inline V4 bitsToFloat(V4i x) { return reinterpret_cast<V4>(x); }
 inline V4i floatToBits(V4 x) { return reinterpret_cast<V4i>(x); }
 inline V4 select(V4i mask, V4 a, V4 b) { return bitsToFloat((mask & floatToBits(a)) | (~mask & floatToBits(b))); }
 inline V4 vabs(V4 x) { return bitsToFloat(floatToBits(x) & splati(0x7fffffff)); }
+// Lanes picked from x (0..3) and y (4..7).
+template <int A, int B, int C, int D>
+inline V4 shuffle(V4 x, V4 y) { return __builtin_shufflevector(x, y, A, B, C, D); }
+template <int A, int B, int C, int D>
+inline V4 shuffle(V4 x) { return __builtin_shufflevector(x, x, A, B, C, D); }
 inline V4 vsqrt(V4 x) { return __builtin_ia32_sqrtps(x); }
 inline V4 vclamp(V4 x, float lo, float hi) {
     x = select(x < splat(lo), splat(lo), x);
     return select(x > splat(hi), splat(hi), x);
 }
 
+// All ones in each lane whose magnitude is not below the flush level: the
+// lanes that the scalar flush `if (std::fabs(z) < kFlushBelow) z = 0` keeps.
+// The magnitudes are compared as integers (for non-negative floats the bit
+// patterns are ordered as the values, and a NaN, which never compares below
+// the level, lies above it), which is quicker than a float compare.
+inline constexpr int kFlushBelowBits = std::bit_cast<int>(kFlushBelow);
+inline V4i keepMask(V4 x) { return (floatToBits(x) & splati(0x7fffffff)) > splati(kFlushBelowBits - 1); }
 // Zero each lane whose magnitude is below the flush level.
-inline V4 vflush(V4 x) { return bitsToFloat(floatToBits(x) & (vabs(x) >= splat(kFlushBelow))); }
+inline V4 vflush(V4 x) { return bitsToFloat(floatToBits(x) & keepMask(x)); }
 
 // Rational soft clipper, lane-wise pade().
 inline V4 vpade(V4 x) {
