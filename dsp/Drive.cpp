@@ -235,11 +235,12 @@ void Drive::run(float* left, float* right, int n) {
     // samples of frame i - 1. Every filter still sees its own samples in
     // order, but no lane waits for the shaper, and a whole frame is shaped
     // at once. The first and last iteration of a block run one half only.
-    alignas(16) float upOut[16] = {};
-    alignas(16) float shaped[16] = {};  // [2j + ch] of the previous frame
+    // shaped[c] holds oversampled samples 2c and 2c + 1 of the previous
+    // frame as (left, right, left, right); up[j] the interpolator's output j.
+    V4 shaped[(2 * Factor + 3) / 4] = {};
     for (int i = 0; i <= n; ++i) {
         const bool haveUp = i < n, haveDown = i > 0;
-        float u0[2] = {0.0f, 0.0f};
+        V4 u0 = splat(0.0f);
         V4 gate = splat(1.0f);
         if (haveUp) {
             V4 v = V4{io[0][i], io[1][i], 0.0f, 0.0f};
@@ -253,8 +254,7 @@ void Drive::run(float* left, float* right, int n) {
             v = pre[2].process(pre[1].process(pre[0].process(v)));
             if (Style > kTube) v = pre[3].process(v);
             v = v * inGain;
-            u0[0] = v[0];
-            u0[1] = v[1];
+            u0 = v;
             gate = V4{g[0], g[1], g[0], g[1]};
         }
 
@@ -265,16 +265,18 @@ void Drive::run(float* left, float* right, int n) {
                 keepZ2[k] = aa.z2[k];
             }
         float y[2] = {0.0f, 0.0f};
+        V4 up[2 * chunks] = {};
+        const V4 zero = splat(0.0f);
 #pragma GCC unroll 8
         for (int j = 0; j < factor; ++j) {
-            const V4 in = j == 0 ? V4{u0[0], u0[1], shaped[0], shaped[1]}
-                                 : V4{0.0f, 0.0f, shaped[2 * j], shaped[2 * j + 1]};
-            const V4 out = aa.step(in);
-            upOut[2 * j] = out[0];
-            upOut[2 * j + 1] = out[1];
+            const V4 down = j % 2 == 0 ? shuffle<4, 4, 0, 1>(shaped[j / 2], zero)
+                                       : shuffle<4, 4, 2, 3>(shaped[j / 2], zero);
+            // Lanes 2 and 3 of u0 hold zeros, times the gain.
+            const V4 in = j == 0 ? shuffle<0, 1, 6, 7>(u0, down) : down;
+            up[j] = aa.step(in);
             if (j == 0) {
-                y[0] = out[2];
-                y[1] = out[3];
+                y[0] = up[0][2];
+                y[1] = up[0][3];
             }
         }
         if (!haveUp || !haveDown) {
@@ -317,8 +319,7 @@ void Drive::run(float* left, float* right, int n) {
         if (haveUp) {
 #pragma GCC unroll 4
             for (int c = 0; c < chunks; ++c) {
-                V4 u;
-                __builtin_memcpy(&u, upOut + 4 * c, sizeof(u));
+                const V4 u = shuffle<0, 1, 4, 5>(up[2 * c], up[2 * c + 1]);
                 V4 w;
                 if (Style == kWarmTape) {
                     w = vpade(u + bias) - tapeZero;
@@ -332,7 +333,7 @@ void Drive::run(float* left, float* right, int n) {
                     const V4 m = 1.3f * u;
                     w = m / vsqrt(1.0f + m * m);
                 }
-                __builtin_memcpy(shaped + 4 * c, &w, sizeof(w));
+                shaped[c] = w;
             }
         }
     }

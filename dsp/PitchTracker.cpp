@@ -82,30 +82,54 @@ bool PitchTracker::push(float x, int64_t t) {
     return true;
 }
 
-void PitchTracker::differenceFunction() {
-    using namespace simd;
-    const float* x = frame.data();
-    float* d = cmnd.data();
-    const int W = window;
-    // kLanes lags at a time, each lane summing its own lag's squares in
-    // order of j; the vectors are independent sums, so the adds of one j do
-    // not wait for each other. The last block may reach past maxLag into
-    // the frame's zero padding; those lanes are dropped.
+namespace {
+
+// Sums of squared differences for lags 1..maxLag into d[1..maxLag], kLanes
+// lags at a time, each lane summing its own lag's squares in order of j; the
+// vectors are independent sums, so the adds of one j do not wait for each
+// other. The last block may reach past maxLag into the frame's zero
+// padding; those lanes are dropped. The AVX build differs only in the width
+// of its vectors: every lane's arithmetic is the same, so are the sums.
+template <class V, int Width>
+inline __attribute__((always_inline)) void squaredDifferences(const float* x, float* d, int W, int maxLag) {
+    constexpr int kVectors = kLanes / Width;
     for (int tau = 1; tau <= maxLag; tau += kLanes) {
-        V4 acc[kLanes / 4] = {};
+        V acc[kVectors] = {};
         const float* y = x + tau;
         for (int j = 0; j < W; ++j) {
-            const V4 xj = splat(x[j]);
+            V xj;
+            for (int k = 0; k < Width; ++k) xj[k] = x[j];
 #pragma GCC unroll 4
-            for (int v = 0; v < kLanes / 4; ++v) {
-                V4 yj;
-                __builtin_memcpy(&yj, y + j + 4 * v, sizeof(yj));
-                const V4 diff = xj - yj;
+            for (int v = 0; v < kVectors; ++v) {
+                V yj;
+                __builtin_memcpy(&yj, y + j + Width * v, sizeof(yj));
+                const V diff = xj - yj;
                 acc[v] += diff * diff;
             }
         }
-        for (int k = 0; k < kLanes && tau + k <= maxLag; ++k) d[tau + k] = acc[k / 4][k % 4];
+        for (int k = 0; k < kLanes && tau + k <= maxLag; ++k) d[tau + k] = acc[k / Width][k % Width];
     }
+}
+
+typedef float V8 __attribute__((vector_size(32)));
+
+void squaredDifferencesSse(const float* x, float* d, int W, int maxLag) {
+    squaredDifferences<simd::V4, 4>(x, d, W, maxLag);
+}
+
+__attribute__((target("avx"))) void squaredDifferencesAvx(const float* x, float* d, int W, int maxLag) {
+    squaredDifferences<V8, 8>(x, d, W, maxLag);
+}
+
+using SquaredDifferences = void (*)(const float*, float*, int, int);
+const SquaredDifferences kSquaredDifferences =
+    __builtin_cpu_supports("avx") ? squaredDifferencesAvx : squaredDifferencesSse;
+
+} // namespace
+
+void PitchTracker::differenceFunction() {
+    float* d = cmnd.data();
+    kSquaredDifferences(frame.data(), d, window, maxLag);
     // Cumulative-mean normalisation in place.
     d[0] = 1.0f;
     float sum = 0.0f;

@@ -1,8 +1,9 @@
-// One biquad section for both channels side by side in the lanes of a
-// four-float vector (left, right, two idle lanes), each lane with its own
-// coefficients and states. The lane arithmetic and the state flushing are
-// exactly those of Biquad::process, so loading a channel pair, running it
-// and storing it back gives the same samples as running each Biquad.
+// Biquad sections side by side in the lanes of a four-float vector, each
+// lane with its own coefficients and states: StereoSection for a channel
+// pair (left, right, two idle lanes), QuadSection for four filters. The lane
+// arithmetic and the state flushing are exactly those of Biquad::process, so
+// loading the filters, running them and storing them back gives the same
+// samples as running each Biquad.
 #pragma once
 
 #include "Blocks.h"
@@ -37,6 +38,27 @@ struct StereoSection {
         r.z1 = z1[1];
         l.z2 = z2[0];
         r.z2 = z2[1];
+    }
+    inline __attribute__((always_inline)) V4 process(V4 x) { return biquadLanes(x, b0, b1, b2, a1, a2, z1, z2); }
+};
+
+struct QuadSection {
+    V4 b0, b1, b2, a1, a2, z1, z2;
+
+    void load(const Biquad (&q)[4]) {
+        b0 = V4{q[0].b0, q[1].b0, q[2].b0, q[3].b0};
+        b1 = V4{q[0].b1, q[1].b1, q[2].b1, q[3].b1};
+        b2 = V4{q[0].b2, q[1].b2, q[2].b2, q[3].b2};
+        a1 = V4{q[0].a1, q[1].a1, q[2].a1, q[3].a1};
+        a2 = V4{q[0].a2, q[1].a2, q[2].a2, q[3].a2};
+        z1 = V4{q[0].z1, q[1].z1, q[2].z1, q[3].z1};
+        z2 = V4{q[0].z2, q[1].z2, q[2].z2, q[3].z2};
+    }
+    void store(Biquad (&q)[4]) const {
+        for (int k = 0; k < 4; ++k) {
+            q[k].z1 = z1[k];
+            q[k].z2 = z2[k];
+        }
     }
     inline __attribute__((always_inline)) V4 process(V4 x) { return biquadLanes(x, b0, b1, b2, a1, a2, z1, z2); }
 };
