@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "StereoSection.h"
+
 namespace fxp {
 
 namespace {
@@ -220,14 +222,20 @@ float Doubler::findSplice(const DoublerVoice& v, const DelayLine& line, float ju
 }
 
 void Doubler::process(float* left, float* right, int n) {
+    using namespace simd;
     if (n < 1) return;
     const float fadeFrames = static_cast<float>(fadeLen);
     const bool midSide = msSide != 1.0f;
+    // The voices' tone filters side by side, voice k in lane k; the lanes of
+    // voices that are not running carry zeros and are never stored back.
+    QuadSection shelf, hp;
+    shelf.load(voice[0].voiceShelf, voice[1].voiceShelf, voice[2].voiceShelf, voice[3].voiceShelf);
+    hp.load(voice[0].voiceHp, voice[1].voiceHp, voice[2].voiceHp, voice[3].voiceHp);
     for (int i = 0; i < n; ++i) {
         const float inL = left[i], inR = right[i];
         inLine[0].push(inL);
         inLine[1].push(inR);
-        float accL = 0.0f, accR = 0.0f;
+        float tap[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         for (int k = 0; k < activeVoices; ++k) {
             DoublerVoice& v = voice[k];
             const DelayLine& B = inLine[v.srcChan];
@@ -250,9 +258,14 @@ void Doubler::process(float* left, float* right, int n) {
                 y = (1.0f - c) * y + c * B.read(std::max(v.oldPos, kMinReadDelay));
                 --v.fadeCount;
             }
-            y = v.voiceHp.process(v.voiceShelf.process(y));
-            accL += y * v.voiceLevel * v.gainL;
-            accR += y * v.voiceLevel * v.gainR;
+            tap[k] = y;
+        }
+        const V4 y = hp.process(shelf.process(V4{tap[0], tap[1], tap[2], tap[3]}));
+        float accL = 0.0f, accR = 0.0f;
+        for (int k = 0; k < activeVoices; ++k) {
+            const DoublerVoice& v = voice[k];
+            accL += y[k] * v.voiceLevel * v.gainL;
+            accR += y[k] * v.voiceLevel * v.gainR;
         }
         if (midSide) {
             const float mid = 0.5f * (accL + accR) * msMid;
@@ -262,6 +275,10 @@ void Doubler::process(float* left, float* right, int n) {
         }
         left[i] = inL + accL;
         right[i] = inR + accR;
+    }
+    for (int k = 0; k < activeVoices; ++k) {
+        shelf.store(k, voice[k].voiceShelf);
+        hp.store(k, voice[k].voiceHp);
     }
 }
 

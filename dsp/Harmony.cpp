@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "StereoSection.h"
+
 namespace fxp {
+
+using simd::QuadSection;
+using simd::V4;
 
 namespace {
 
@@ -176,6 +181,14 @@ void Harmony::process(float* left, float* right, int n, float blend) {
         voice.live = read;
     }
     const float mixGain = kOutputScale * blend * kVoiceGain[voiceCount];
+    // The voices' tone filters side by side, voice v in lane v (each voice's
+    // grains are made first, in voice order, as before); lanes of voices
+    // that are not sounding carry zeros and are never stored back.
+    static_assert(kVoices <= 4);
+    const Biquad idle;
+    QuadSection highPass, shelf;
+    highPass.load(voices[0].highPass, voices[1].highPass, voices[2].highPass, idle);
+    shelf.load(voices[0].shelf, voices[1].shelf, voices[2].shelf, idle);
 
     for (int i = 0; i < n; ++i) {
         const float m = (left[i] + right[i]) / 2.0f;
@@ -202,6 +215,7 @@ void Harmony::process(float* left, float* right, int n, float blend) {
         if (reading && t > 0) {
             float sumL = 0.0f, sumR = 0.0f;
             const bool lfoTick = (count % kLfoTick) == 0;
+            float grain[4] = {0.0f, 0.0f, 0.0f, 0.0f};
             for (int v = 0; v < voiceCount; ++v) {
                 Voice& voice = voices[v];
                 if (lfoTick) {
@@ -212,9 +226,12 @@ void Harmony::process(float* left, float* right, int n, float blend) {
                     }
                     voice.drift = humanize * kDriftSemitones * std::sin(2.0f * kPi * voice.lfoPhase);
                 }
-                float s = synth(voice, v, t);
-                s = voice.highPass.process(s);
-                s = voice.shelf.process(s);
+                grain[v] = synth(voice, v, t);
+            }
+            const V4 toned = shelf.process(highPass.process(V4{grain[0], grain[1], grain[2], 0.0f}));
+            for (int v = 0; v < voiceCount; ++v) {
+                Voice& voice = voices[v];
+                float s = toned[v];
                 if (voice.baseDelay > 1.0f) {
                     voice.voiceDelay.push(s);
                     s = voice.voiceDelay.read(voice.baseDelay);
@@ -228,6 +245,10 @@ void Harmony::process(float* left, float* right, int n, float blend) {
             for (Voice& voice : voices) voice.synthTime = static_cast<double>(t);
         }
         ++count;
+    }
+    for (int v = 0; v < voiceCount; ++v) {
+        highPass.store(v, voices[v].highPass);
+        shelf.store(v, voices[v].shelf);
     }
 }
 

@@ -45,20 +45,23 @@ struct StereoSection {
 struct QuadSection {
     V4 b0, b1, b2, a1, a2, z1, z2;
 
-    void load(const Biquad (&q)[4]) {
-        b0 = V4{q[0].b0, q[1].b0, q[2].b0, q[3].b0};
-        b1 = V4{q[0].b1, q[1].b1, q[2].b1, q[3].b1};
-        b2 = V4{q[0].b2, q[1].b2, q[2].b2, q[3].b2};
-        a1 = V4{q[0].a1, q[1].a1, q[2].a1, q[3].a1};
-        a2 = V4{q[0].a2, q[1].a2, q[2].a2, q[3].a2};
-        z1 = V4{q[0].z1, q[1].z1, q[2].z1, q[3].z1};
-        z2 = V4{q[0].z2, q[1].z2, q[2].z2, q[3].z2};
+    void load(const Biquad& p, const Biquad& q, const Biquad& r, const Biquad& s) {
+        b0 = V4{p.b0, q.b0, r.b0, s.b0};
+        b1 = V4{p.b1, q.b1, r.b1, s.b1};
+        b2 = V4{p.b2, q.b2, r.b2, s.b2};
+        a1 = V4{p.a1, q.a1, r.a1, s.a1};
+        a2 = V4{p.a2, q.a2, r.a2, s.a2};
+        z1 = V4{p.z1, q.z1, r.z1, s.z1};
+        z2 = V4{p.z2, q.z2, r.z2, s.z2};
+    }
+    void load(const Biquad (&q)[4]) { load(q[0], q[1], q[2], q[3]); }
+    // Lane k back into q.
+    void store(int k, Biquad& q) const {
+        q.z1 = z1[k];
+        q.z2 = z2[k];
     }
     void store(Biquad (&q)[4]) const {
-        for (int k = 0; k < 4; ++k) {
-            q[k].z1 = z1[k];
-            q[k].z2 = z2[k];
-        }
+        for (int k = 0; k < 4; ++k) store(k, q[k]);
     }
     inline __attribute__((always_inline)) V4 process(V4 x) { return biquadLanes(x, b0, b1, b2, a1, a2, z1, z2); }
 };
