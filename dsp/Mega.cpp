@@ -100,12 +100,21 @@ void Mega::process(float* left, float* right, int n) {
     lp1.load(hornLp[0].s1, hornLp[1].s1);
     lp2.load(hornLp[0].s2, hornLp[1].s2);
 
-    for (int i = 0; i < n; ++i) {
+    // In pieces: first the noise of a piece, then its samples. The sine
+    // call stays out of the sample loop, where it would make the compiler
+    // spill the filter lanes around each call.
+    constexpr int kPiece = 64;
+    float noiseAt[kPiece];
+    for (int start = 0; start < n; start += kPiece) {
+    const int pieceEnd = n - start < kPiece ? n : start + kPiece;
+    for (int i = start; i < pieceEnd; ++i) {
         humPhase += phaseStep;
         if (humPhase >= 1.0f) humPhase -= 1.0f;
         const float u = radioRng.uniform();
-        const float noise = staticLevel * (2.0f * u - 1.0f) + humLevel * std::sin(2.0f * kPi * humPhase);
-
+        noiseAt[i - start] = staticLevel * (2.0f * u - 1.0f) + humLevel * std::sin(2.0f * kPi * humPhase);
+    }
+    for (int i = start; i < pieceEnd; ++i) {
+        const float noise = noiseAt[i - start];
         const V4 y = peak2.process(peak1.process(hp2.process(hp1.process(V4{left[i], right[i], 0.0f, 0.0f}))));
         const V4 v = y * hornDrive;
         V4 cl = vpade(v);
@@ -123,6 +132,7 @@ void Mega::process(float* left, float* right, int n) {
             }
             io[c][i] = noise + z;
         }
+    }
     }
 
     hp1.store(hornHp[0].s1, hornHp[1].s1);

@@ -138,7 +138,21 @@ void Space::process(float* left, float* right, int n) {
     hp.load(hpL, hpR);
     shelf.load(shelfL, shelfR);
 
-    for (int f = 0; f < n; ++f) {
+    // In pieces: first the modulated delays of a piece, then its samples.
+    // The sine calls stay out of the sample loop, where they would make the
+    // compiler spill the lanes around each call.
+    constexpr int kPiece = 64;
+    float modAt[2][kPiece];
+    for (int start = 0; start < n; start += kPiece) {
+    const int pieceEnd = n - start < kPiece ? n : start + kPiece;
+    for (int f = start; f < pieceEnd; ++f) {
+        lfoPhase += lfoStep;
+        if (lfoPhase >= 1.0f) lfoPhase -= 1.0f;
+        const float ph = 2.0f * kPi * lfoPhase;
+        modAt[0][f - start] = d0 + lfoDepth * std::sin(ph);
+        modAt[1][f - start] = d1 + lfoDepth * std::sin(ph + 0.5f * kPi);
+    }
+    for (int f = start; f < pieceEnd; ++f) {
         const float m = 0.5f * (left[f] + right[f]);
 
         float env = duckEnv.process(std::fabs(m));
@@ -150,13 +164,9 @@ void Space::process(float* left, float* right, int n) {
         float u = predelayLine.read(readPredelay);
         for (Allpass& a : diffusers) u = a.process(u);
 
-        lfoPhase += lfoStep;
-        if (lfoPhase >= 1.0f) lfoPhase -= 1.0f;
-        const float ph = 2.0f * kPi * lfoPhase;
-
         // Lines 0 and 1 are modulated: their delays split anew each frame.
-        const float D0 = d0 + lfoDepth * std::sin(ph);
-        const float D1 = d1 + lfoDepth * std::sin(ph + 0.5f * kPi);
+        const float D0 = modAt[0][f - start];
+        const float D1 = modAt[1][f - start];
         whole[0] = static_cast<int>(D0);
         whole[1] = static_cast<int>(D1);
         frac[0][0] = D0 - static_cast<float>(whole[0]);
@@ -203,6 +213,7 @@ void Space::process(float* left, float* right, int n) {
         const V4 out = shelf.process(hp.process(V4{wet[0], wet[1], 0.0f, 0.0f}));
         left[f] += g * out[0];
         right[f] += g * out[1];
+    }
     }
 
     for (int i = 0; i < kLines; ++i) dampState[i] = damp[i / 4][i % 4];
