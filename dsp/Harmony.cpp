@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "StereoSection.h"
+#include "Tables.h"
 
 namespace fxp {
 
@@ -44,8 +45,6 @@ constexpr float kLfoStartRate[Harmony::kVoices] = {0.13f, 0.2f, 0.27f};
 constexpr float kCentrePan = 0.70710678f;
 constexpr float kOutputScale = 1.41f;
 constexpr float kVoiceGain[Harmony::kVoices + 1] = {0.0f, 0.9f, 0.75f, 0.62f};
-constexpr unsigned kMajorMask = 0xab5;
-constexpr unsigned kMinorMask = 0x5ad;
 constexpr int kMaxStepSemitones = 14;
 
 inline int64_t roundHalfAway64(double x) { return static_cast<int64_t>(std::llround(x)); }
@@ -115,15 +114,14 @@ void Harmony::update(const ModCtl& ctl, int newKey, int newScale) {
 
     key = newKey;
     scale = newScale;
-    if (ctl.style == cachedStyle && std::fabs(ctl.k0 - cachedK0) < 0.001f && std::fabs(ctl.k1 - cachedK1) < 0.001f &&
-        std::fabs(ctl.k2 - cachedK2) < 0.001f) {
+    if (sameSettings(ctl, cachedStyle, cachedK)) {
         refreshOffsets();
         return;
     }
     cachedStyle = ctl.style;
-    cachedK0 = ctl.k0;
-    cachedK1 = ctl.k1;
-    cachedK2 = ctl.k2;
+    cachedK[0] = ctl.k0;
+    cachedK[1] = ctl.k1;
+    cachedK[2] = ctl.k2;
 
     const Row& row = vs[std::clamp(ctl.style, 0, 6)];
     voiceCount = row.count;
