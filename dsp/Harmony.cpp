@@ -268,14 +268,27 @@ void Harmony::placeMarks() {
 
         int64_t chosen = next;
         if (radius >= 1) {
+            // Four candidates at a time, each lane summing its own products in
+            // order of i; lanes past the last candidate are dropped.
             float best = 0.0f;
-            for (int64_t p = next - radius; p <= next + radius; ++p) {
-                float sum = 0.0f;
-                for (int64_t i = -E; i <= E; i += 2)
-                    sum += ring[(lastMark + i) & kRingMask] * ring[(p + i) & kRingMask];
-                if (p == next - radius || sum > best) {
-                    best = sum;
-                    chosen = p;
+            for (int64_t p0 = next - radius; p0 <= next + radius; p0 += 4) {
+                V4 acc = {};
+                const bool contiguous = ((p0 - E) & kRingMask) < ((p0 + 3 + E) & kRingMask);
+                for (int64_t i = -E; i <= E; i += 2) {
+                    const float* at = ring + ((p0 + i) & kRingMask);
+                    V4 y;
+                    if (contiguous) __builtin_memcpy(&y, at, sizeof(y));
+                    else
+                        y = V4{ring[(p0 + i) & kRingMask], ring[(p0 + 1 + i) & kRingMask],
+                               ring[(p0 + 2 + i) & kRingMask], ring[(p0 + 3 + i) & kRingMask]};
+                    acc += ring[(lastMark + i) & kRingMask] * y;
+                }
+                for (int k = 0; k < 4 && p0 + k <= next + radius; ++k) {
+                    const int64_t p = p0 + k;
+                    if (p == next - radius || acc[k] > best) {
+                        best = acc[k];
+                        chosen = p;
+                    }
                 }
             }
         }
