@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "LaneReads.h"
 #include "StereoSection.h"
 
 namespace fxp {
@@ -295,15 +296,8 @@ void Drive::run(float* left, float* right, int n) {
                 // reads as DelayLine::read, soft-limits by t / sqrt(t^2 + 1)
                 // and flushes as the scalar code would.
                 for (int ch = 0; ch < 2; ++ch) {
-                    float s[3][4];
-                    for (int k = 0; k < 3; ++k) {
-                        const DelayLine& line = comb[ch][k];
-                        const int at = line.write - combWhole[k];
-                        for (int j = 0; j < 4; ++j) s[k][j] = line.at(at - j);
-                    }
-                    V4 tap[4];
-                    for (int j = 0; j < 4; ++j) tap[j] = V4{s[0][j], s[1][j], s[2][j], 0.0f};
-                    const V4 c = hermite(tap[0], tap[1], tap[2], tap[3], combFrac);
+                    const DelayLine* lines[3] = {&comb[ch][0], &comb[ch][1], &comb[ch][2]};
+                    const V4 c = readLanes(lines, combWhole, combFrac, 3);
                     const V4 t = combFb * c + y[ch];
                     const V4 w = vflush(t / vsqrt(t * t + 1.0f));
                     for (int k = 0; k < 3; ++k) comb[ch][k].push(w[k]);

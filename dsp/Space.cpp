@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "LaneReads.h"
 #include "StereoSection.h"
 
 namespace fxp {
@@ -134,6 +135,8 @@ void Space::process(float* left, float* right, int n) {
     }
     V4 damp[2] = {V4{dampState[0], dampState[1], dampState[2], dampState[3]},
                   V4{dampState[4], dampState[5], dampState[6], dampState[7]}};
+    const DelayLine* linePtr[kLines];
+    for (int i = 0; i < kLines; ++i) linePtr[i] = &lines[i];
     StereoSection hp, shelf;
     hp.load(hpL, hpR);
     shelf.load(shelfL, shelfR);
@@ -173,14 +176,7 @@ void Space::process(float* left, float* right, int n) {
         frac[0][1] = D1 - static_cast<float>(whole[1]);
 
         for (int h = 0; h < 2; ++h) {
-            const DelayLine* l = lines + 4 * h;
-            const int* w = whole + 4 * h;
-            int at[4];
-            for (int k = 0; k < 4; ++k) at[k] = l[k].write - w[k];
-            V4 t[4];
-            for (int j = 0; j < 4; ++j)
-                t[j] = V4{l[0].at(at[0] - j), l[1].at(at[1] - j), l[2].at(at[2] - j), l[3].at(at[3] - j)};
-            const V4 y = hermite(t[0], t[1], t[2], t[3], frac[h]);
+            const V4 y = readLanes(linePtr + 4 * h, whole + 4 * h, frac[h], 4);
             damp[h] += (y - damp[h]) * pole;
             // A state this small is dropped for good, so the tail reaches exact zero.
             damp[h] = vflush(damp[h]);
