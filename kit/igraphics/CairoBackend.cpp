@@ -23,6 +23,19 @@ bool Finite(const IRECT& r) { return std::isfinite(r.L) && std::isfinite(r.T) &&
 
 double Channel(int c) { return std::clamp(c, 0, 255) / 255.0; }
 
+// The pattern's stops (offsets clamped into 0..1), their opacity scaled by
+// weight, held beyond both ends.
+void AddStops(cairo_pattern_t* p, const IPattern& pattern, double weight) {
+    const int n = std::clamp(pattern.NStops(), 0, IPattern::kMaxStops);
+    for (int i = 0; i < n; ++i) {
+        const IColorStop& s = pattern.GetStop(i);
+        const double off = std::isfinite(s.mOffset) ? std::clamp(static_cast<double>(s.mOffset), 0.0, 1.0) : 0.0;
+        const IColor& c = s.mColor;
+        cairo_pattern_add_color_stop_rgba(p, off, Channel(c.R), Channel(c.G), Channel(c.B), Channel(c.A) * weight);
+    }
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+}
+
 // The opacity a blend asks for; a missing or broken weight draws at full opacity.
 double Weight(const IBlend* blend) {
     if (!blend) return 1.0;
@@ -226,6 +239,7 @@ CairoBackend::CairoBackend() : mFonts(new Fonts) { SetSurfaceSize(0, 0); }
 CairoBackend::~CairoBackend() {
     if (mCr) cairo_destroy(mCr);
     if (mSurface) cairo_surface_destroy(mSurface);
+    if (mGradientGrid) cairo_surface_destroy(mGradientGrid);
     delete mFonts;
 }
 
@@ -472,16 +486,49 @@ void CairoBackend::setSource(const IPattern& pattern, double weight) {
         solid(n > 0 ? pattern.GetStop(n - 1).mColor : pattern.GetColor());
         return;
     }
+    // Small ones cost little and keep their exact shape.
+    if (radial && pattern.r * mScale > kGradientGrid) {
+        setLargeRadial(pattern, weight);
+        return;
+    }
     cairo_pattern_t* p = linear ? cairo_pattern_create_linear(pattern.x1, pattern.y1, pattern.x2, pattern.y2)
                                 : cairo_pattern_create_radial(pattern.x1, pattern.y1, 0, pattern.x1, pattern.y1,
                                                               pattern.r);
-    for (int i = 0; i < n; ++i) {
-        const IColorStop& s = pattern.GetStop(i);
-        const double off = std::isfinite(s.mOffset) ? std::clamp(static_cast<double>(s.mOffset), 0.0, 1.0) : 0.0;
-        const IColor& c = s.mColor;
-        cairo_pattern_add_color_stop_rgba(p, off, Channel(c.R), Channel(c.G), Channel(c.B), Channel(c.A) * weight);
-    }
+    AddStops(p, pattern, weight);
+    cairo_set_source(mCr, p);
+    cairo_pattern_destroy(p);
+}
+
+// Pixman evaluates a radial gradient for every device pixel in double
+// precision, about ten times the cost of a linear one, so a glow over a
+// whole panel took milliseconds a frame. A radial gradient is smooth: a
+// large one is evaluated on a small grid over its disc and stretched over
+// the fill with bilinear filtering. The grid reaches a little beyond the
+// disc, so that padding its edge repeats the last stop, as the gradient
+// does beyond its radius.
+void CairoBackend::setLargeRadial(const IPattern& pattern, double weight) {
+    constexpr int n = kGradientGrid;
+    if (!mGradientGrid) mGradientGrid = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, n, n);
+    const double half = 0.5 * n;
+    // User units per grid cell: the grid's edge cells have their centres
+    // just outside the disc.
+    const double reach = pattern.r * n / (n - 2);
+    cairo_t* gc = cairo_create(mGradientGrid);
+    cairo_pattern_t* g = cairo_pattern_create_radial(half, half, 0, half, half, half * pattern.r / reach);
+    AddStops(g, pattern, weight);
+    cairo_set_operator(gc, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source(gc, g);
+    cairo_paint(gc);
+    cairo_pattern_destroy(g);
+    cairo_destroy(gc);
+
+    cairo_pattern_t* p = cairo_pattern_create_for_surface(mGradientGrid);
     cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(p, CAIRO_FILTER_BILINEAR);
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, half / reach, half / reach);
+    cairo_matrix_translate(&m, -(pattern.x1 - reach), -(pattern.y1 - reach));
+    cairo_pattern_set_matrix(p, &m);
     cairo_set_source(mCr, p);
     cairo_pattern_destroy(p);
 }
@@ -530,8 +577,14 @@ void CairoBackend::PathStroke(const IPattern& pattern, float thickness, const IS
     }
     if (valid && sum > 0) cairo_set_dash(mCr, dashes, n, d.mOffset);
     else cairo_set_dash(mCr, nullptr, 0, 0);
+    // The full coverage grid costs a wide stroke over steep, dense lines
+    // (a glow under a scope trace) milliseconds; on a line that wide the
+    // coarser grid's edges are no different to the eye.
+    const bool wide = thickness * mScale >= kWideStroke;
+    if (wide) cairo_set_antialias(mCr, CAIRO_ANTIALIAS_FAST);
     if (options.mPreserve) cairo_stroke_preserve(mCr);
     else cairo_stroke(mCr);
+    if (wide) cairo_set_antialias(mCr, CAIRO_ANTIALIAS_DEFAULT);
     cairo_set_dash(mCr, nullptr, 0, 0);
     cairo_set_operator(mCr, CAIRO_OPERATOR_OVER);
 }

@@ -62,12 +62,20 @@ private:
     void devicePixels(const IRECT& r);
     const Font* selectFont(const IText& text);
     void setSource(const IPattern& pattern, double weight);
+    void setLargeRadial(const IPattern& pattern, double weight);
 
     cairo_surface_t* mSurface = nullptr;
     cairo_t* mCr = nullptr;
     int mWidth = 0, mHeight = 0;
     float mScale = 1.f;
     Fonts* mFonts;
+    // Large radial gradients are evaluated on this grid of cells, then
+    // stretched (see setLargeRadial).
+    static constexpr int kGradientGrid = 64;
+    // Strokes at least this many physical pixels wide are antialiased on a
+    // coarser grid.
+    static constexpr float kWideStroke = 5.f;
+    cairo_surface_t* mGradientGrid = nullptr;
 };
 
 } // namespace iplug::igraphics

@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -80,6 +81,25 @@ TEST_F(CairoTest, GradientsHoldTheirEndColoursBeyondBothEnds) {
         EXPECT_EQ(after.a, 255);
         EXPECT_EQ(after.r, 0);
         EXPECT_EQ(after.b, 255);
+    }
+}
+
+// A radial gradient many pixels across is evaluated on a coarse grid and
+// stretched: it must still hold its end colours and follow the exact ramp.
+TEST_F(CairoTest, LargeRadialGradientFollowsTheExactRamp) {
+    cb.SetSurfaceSize(400, 400);
+    cb.SetScale(4.f);
+    const IPattern p = IPattern::CreateRadialGradient(0, 50, 40, {{kRed, 0.25f}, {kBlue, 0.75f}});
+    FillAll(p);
+    for (int x = 0; x < 400; x += 7) {
+        // Along row 50 (design units) the distance from the centre is x / 4.
+        const double t = std::clamp((x + 0.5) / 4.0 / 40.0, 0.0, 1.0);
+        const double blue = std::clamp((t - 0.25) / 0.5, 0.0, 1.0);
+        const Pixel px = At(x, 200);
+        EXPECT_EQ(px.a, 255) << x;
+        // Within a few levels: the stretch rounds the ramp's corners.
+        EXPECT_NEAR(px.b, 255 * blue, 5) << x;
+        EXPECT_NEAR(px.r, 255 * (1 - blue), 5) << x;
     }
 }
 
