@@ -1,8 +1,9 @@
 #include "Glyphs.h"
 
-#include <chrono>
 #include <cmath>
 #include <numbers>
+
+#include "Clock.h"
 
 namespace fxui {
 
@@ -170,14 +171,8 @@ void Default(const Pen& p, const IColor& c) {
 
 } // namespace
 
-double GlyphClockSeconds() {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-    return static_cast<double>(ns.count()) / 1e9;
-}
-
 void DrawGlyph(IGraphics& g, int module, float cx, float cy, float s, const IColor& colour) {
-    DrawGlyph(g, module, cx, cy, s, colour, GlyphClockSeconds());
+    DrawGlyph(g, module, cx, cy, s, colour, SteadySeconds());
 }
 
 void DrawGlyph(IGraphics& g, int module, float cx, float cy, float s, const IColor& colour, double seconds) {

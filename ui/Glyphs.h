@@ -11,11 +11,8 @@ namespace fxui {
 void DrawGlyph(iplug::igraphics::IGraphics& g, int module, float cx, float cy, float s,
                const iplug::igraphics::IColor& colour);
 
-// The same at a given time in seconds of the steady clock.
+// The same at a given time in seconds of the steady clock (SteadySeconds).
 void DrawGlyph(iplug::igraphics::IGraphics& g, int module, float cx, float cy, float s,
                const iplug::igraphics::IColor& colour, double seconds);
-
-// The steady clock in seconds, the time base of the animated glyphs.
-double GlyphClockSeconds();
 
 } // namespace fxui

@@ -1,12 +1,15 @@
 #include "Layout.h"
 
+#include <cmath>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Ctx.h"
+#include "FXAB.h"
 #include "FXBackground.h"
+#include "FXKeyPanel.h"
 #include "FXKnob.h"
 #include "FXLabel.h"
 #include "FXLogo.h"
@@ -43,7 +46,23 @@ public:
     ParamValue paramValue;
 };
 
+EditorState* FindState(IGraphics& g) {
+    for (int i = 0; i < g.NControls(); ++i)
+        if (auto* s = dynamic_cast<EditorState*>(g.GetControl(i))) return s;
+    return nullptr;
+}
+
 } // namespace
+
+Ctx* EditorContext(IGraphics& g) {
+    EditorState* s = FindState(g);
+    return s ? &s->ctx : nullptr;
+}
+
+const ParamValue* EditorParamValue(IGraphics& g) {
+    EditorState* s = FindState(g);
+    return s ? &s->paramValue : nullptr;
+}
 
 void BuildLayout(Zarvelo& plugin, IGraphics* g) {
     if (!g) return;
@@ -72,7 +91,8 @@ void BuildLayout(Zarvelo& plugin, IGraphics* g) {
     ctx.dragModule = -1;
     ctx.chainRect = IRECT(24, 580, 1096, 704);
     ctx.showModule = [plug, g](int m) {
-        if (m < 0) return;
+        // An id outside 0..11 is no module: it would leave every panel hidden.
+        if (!IsModule(m)) return;
         plug->focusedModule = m;
         for (int i = 0; i < fxp::kNumModules; ++i) {
             const std::string group = "m" + std::to_string(i);
@@ -101,8 +121,17 @@ void BuildLayout(Zarvelo& plugin, IGraphics* g) {
     // rows 3-4: preset bar and save button
 
     // row 5: key panel
+    g->AttachControl(new FXKeyPanel(
+                         IRECT(568, 12, 912, 76), &plugin.engine,
+                         [plug] { return plug->hostTempo.load(std::memory_order_acquire); },
+                         [plug] { return plug->listenStart; }, [plug] { plug->StartKeyDetect(); },
+                         [plug] { return static_cast<int>(std::lround(plug->GetParam(kKey)->Value())); },
+                         [plug] { return static_cast<int>(std::lround(plug->GetParam(kScale)->Value())); },
+                         [plug] { return plug->keySetByHand; }),
+                     -1, "");
 
     // row 6: A/B switch
+    g->AttachControl(new FXAB(IRECT(930, 22, 1096, 64), kFxBypass), -1, "");
 
     // row 7: effects label
     g->AttachControl(new FXLabel(IRECT(30, 90, 300, 102), "EFFECTS  -  CLICK TO ADD", kTextMid, 10, EAlign::Near), -1, "");

@@ -5,7 +5,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <emmintrin.h>
+
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -22,19 +25,6 @@ bool Finite(float v) { return std::isfinite(v); }
 bool Finite(const IRECT& r) { return std::isfinite(r.L) && std::isfinite(r.T) && std::isfinite(r.R) && std::isfinite(r.B); }
 
 double Channel(int c) { return std::clamp(c, 0, 255) / 255.0; }
-
-// The pattern's stops (offsets clamped into 0..1), their opacity scaled by
-// weight, held beyond both ends.
-void AddStops(cairo_pattern_t* p, const IPattern& pattern, double weight) {
-    const int n = std::clamp(pattern.NStops(), 0, IPattern::kMaxStops);
-    for (int i = 0; i < n; ++i) {
-        const IColorStop& s = pattern.GetStop(i);
-        const double off = std::isfinite(s.mOffset) ? std::clamp(static_cast<double>(s.mOffset), 0.0, 1.0) : 0.0;
-        const IColor& c = s.mColor;
-        cairo_pattern_add_color_stop_rgba(p, off, Channel(c.R), Channel(c.G), Channel(c.B), Channel(c.A) * weight);
-    }
-    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
-}
 
 // The opacity a blend asks for; a missing or broken weight draws at full opacity.
 double Weight(const IBlend* blend) {
@@ -239,7 +229,7 @@ CairoBackend::CairoBackend() : mFonts(new Fonts) { SetSurfaceSize(0, 0); }
 CairoBackend::~CairoBackend() {
     if (mCr) cairo_destroy(mCr);
     if (mSurface) cairo_surface_destroy(mSurface);
-    if (mGradientGrid) cairo_surface_destroy(mGradientGrid);
+    if (mBand) cairo_surface_destroy(mBand);
     delete mFonts;
 }
 
@@ -248,7 +238,9 @@ void CairoBackend::SetSurfaceSize(int width, int height) {
     height = std::max(height, 0);
     if (mCr) cairo_destroy(mCr);
     if (mSurface) cairo_surface_destroy(mSurface);
+    if (mBand) cairo_surface_destroy(mBand);
     mSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    mBand = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, std::min(height, kBandRows));
     mWidth = width;
     mHeight = height;
     mCr = nullptr;
@@ -486,58 +478,151 @@ void CairoBackend::setSource(const IPattern& pattern, double weight) {
         solid(n > 0 ? pattern.GetStop(n - 1).mColor : pattern.GetColor());
         return;
     }
-    // Small ones cost little and keep their exact shape.
-    if (radial && pattern.r * mScale > kGradientGrid) {
-        setLargeRadial(pattern, weight);
-        return;
-    }
     cairo_pattern_t* p = linear ? cairo_pattern_create_linear(pattern.x1, pattern.y1, pattern.x2, pattern.y2)
                                 : cairo_pattern_create_radial(pattern.x1, pattern.y1, 0, pattern.x1, pattern.y1,
                                                               pattern.r);
-    AddStops(p, pattern, weight);
+    for (int i = 0; i < n; ++i) {
+        const IColorStop& s = pattern.GetStop(i);
+        const double off = std::isfinite(s.mOffset) ? std::clamp(static_cast<double>(s.mOffset), 0.0, 1.0) : 0.0;
+        const IColor& c = s.mColor;
+        cairo_pattern_add_color_stop_rgba(p, off, Channel(c.R), Channel(c.G), Channel(c.B), Channel(c.A) * weight);
+    }
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
     cairo_set_source(mCr, p);
     cairo_pattern_destroy(p);
 }
 
-// Pixman evaluates a radial gradient for every device pixel in double
-// precision, about ten times the cost of a linear one, so a glow over a
-// whole panel took milliseconds a frame. A radial gradient is smooth: a
-// large one is evaluated on a small grid over its disc and stretched over
-// the fill with bilinear filtering. The grid reaches a little beyond the
-// disc, so that padding its edge repeats the last stop, as the gradient
-// does beyond its radius.
-void CairoBackend::setLargeRadial(const IPattern& pattern, double weight) {
-    constexpr int n = kGradientGrid;
-    if (!mGradientGrid) mGradientGrid = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, n, n);
-    const double half = 0.5 * n;
-    // User units per grid cell: the grid's edge cells have their centres
-    // just outside the disc.
-    const double reach = pattern.r * n / (n - 2);
-    cairo_t* gc = cairo_create(mGradientGrid);
-    cairo_pattern_t* g = cairo_pattern_create_radial(half, half, 0, half, half, half * pattern.r / reach);
-    AddStops(g, pattern, weight);
-    cairo_set_operator(gc, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source(gc, g);
-    cairo_paint(gc);
-    cairo_pattern_destroy(g);
-    cairo_destroy(gc);
+namespace {
 
-    cairo_pattern_t* p = cairo_pattern_create_for_surface(mGradientGrid);
-    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(p, CAIRO_FILTER_BILINEAR);
-    cairo_matrix_t m;
-    cairo_matrix_init_scale(&m, half / reach, half / reach);
-    cairo_matrix_translate(&m, -(pattern.x1 - reach), -(pattern.y1 - reach));
-    cairo_pattern_set_matrix(p, &m);
-    cairo_set_source(mCr, p);
-    cairo_pattern_destroy(p);
+struct Rgba {
+    double r, g, b, a;
+};
+
+Rgba Unpremultiplied(const IColor& c) { return {Channel(c.R), Channel(c.G), Channel(c.B), Channel(c.A)}; }
+
+// The colour at offset t of stops sorted by offset, held beyond both ends.
+Rgba ColourAt(const IColorStop* const* stops, int n, double t) {
+    if (t <= stops[0]->mOffset) return Unpremultiplied(stops[0]->mColor);
+    for (int i = 1; i < n; ++i) {
+        const IColorStop& b = *stops[i];
+        if (t <= b.mOffset) {
+            const IColorStop& a = *stops[i - 1];
+            const double span = b.mOffset - a.mOffset;
+            const double f = span > 0 ? (t - a.mOffset) / span : 1.0;
+            const Rgba ca = Unpremultiplied(a.mColor), cb = Unpremultiplied(b.mColor);
+            return {ca.r + f * (cb.r - ca.r), ca.g + f * (cb.g - ca.g), ca.b + f * (cb.b - ca.b),
+                    ca.a + f * (cb.a - ca.a)};
+        }
+    }
+    return Unpremultiplied(stops[n - 1]->mColor);
+}
+
+} // namespace
+
+bool CairoBackend::radialRamp(const IPattern& pattern, double weight) {
+    const int n = std::clamp(pattern.NStops(), 0, IPattern::kMaxStops);
+    if (pattern.mType != EPatternType::Radial || n < 2 || !(pattern.r > 0) || !Finite(pattern.r) ||
+        !Finite(pattern.x1) || !Finite(pattern.y1))
+        return false;
+    const IColorStop* stops[IPattern::kMaxStops];
+    for (int i = 0; i < n; ++i) {
+        stops[i] = &pattern.GetStop(i);
+        if (!std::isfinite(stops[i]->mOffset)) return false;
+    }
+    // Stable, as Cairo orders stops of equal offset.
+    for (int i = 1; i < n; ++i)
+        for (int j = i; j > 0 && stops[j]->mOffset < stops[j - 1]->mOffset; --j) std::swap(stops[j], stops[j - 1]);
+    for (int i = 0; i < kRampSize; ++i) {
+        const Rgba c = ColourAt(stops, n, static_cast<double>(i) / (kRampSize - 1));
+        const double a = c.a * weight;
+        auto byte = [](double v) { return static_cast<unsigned>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); };
+        mRamp[i] = byte(a) << 24 | byte(c.r * a) << 16 | byte(c.g * a) << 8 | byte(c.b * a);
+    }
+    return true;
+}
+
+void CairoBackend::fillRadial(const IPattern& pattern, bool preserve) {
+    // The device pixels the fill can reach: the path's bounds within the clip and the image.
+    double px1, py1, px2, py2, cx1, cy1, cx2, cy2;
+    cairo_path_extents(mCr, &px1, &py1, &px2, &py2);
+    cairo_clip_extents(mCr, &cx1, &cy1, &cx2, &cy2);
+    // Beyond its radius a gradient that ends transparent changes nothing
+    // (over or added), so only the circle's square is computed.
+    if (mRamp[kRampSize - 1] == 0) {
+        px1 = std::max(px1, static_cast<double>(pattern.x1 - pattern.r));
+        py1 = std::max(py1, static_cast<double>(pattern.y1 - pattern.r));
+        px2 = std::min(px2, static_cast<double>(pattern.x1 + pattern.r));
+        py2 = std::min(py2, static_cast<double>(pattern.y1 + pattern.r));
+    }
+    const double s = mScale;
+    const int x0 = std::clamp(static_cast<int>(std::floor(std::max(px1, cx1) * s)), 0, mWidth);
+    const int x1 = std::clamp(static_cast<int>(std::ceil(std::min(px2, cx2) * s)), 0, mWidth);
+    const int y0 = std::clamp(static_cast<int>(std::floor(std::max(py1, cy1) * s)), 0, mHeight);
+    const int y1 = std::clamp(static_cast<int>(std::ceil(std::min(py2, cy2) * s)), 0, mHeight);
+    if (x0 < x1 && y0 < y1) {
+        const float cx = static_cast<float>(pattern.x1 * s), cy = static_cast<float>(pattern.y1 * s);
+        const float toIndex = static_cast<float>((kRampSize - 1) / (pattern.r * s));
+        unsigned char* band = cairo_image_surface_get_data(mBand);
+        const int stride = cairo_image_surface_get_stride(mBand);
+        const int bandRows = cairo_image_surface_get_height(mBand);
+        for (int by = y0; by < y1; by += bandRows) {
+            const int rows = std::min(bandRows, y1 - by);
+            cairo_surface_flush(mBand);
+            for (int row = 0; row < rows; ++row) {
+                auto* out = reinterpret_cast<std::uint32_t*>(band + row * stride);
+                const float dy = static_cast<float>(by + row) + 0.5f - cy;
+                // Four pixels at a time: distance, ramp index, colour.
+                const __m128 dy2v = _mm_set1_ps(dy * dy);
+                const __m128 scale = _mm_set1_ps(toIndex), half = _mm_set1_ps(0.5f);
+                const __m128 last = _mm_set1_ps(static_cast<float>(kRampSize - 1));
+                const __m128 step = _mm_set1_ps(4.f);
+                __m128 dx = _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f);
+                dx = _mm_add_ps(dx, _mm_set1_ps(static_cast<float>(x0) - cx));
+                int x = x0;
+                alignas(16) std::int32_t idx[4];
+                for (; x + 4 <= x1; x += 4) {
+                    const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), dy2v));
+                    const __m128 i = _mm_min_ps(_mm_add_ps(_mm_mul_ps(d, scale), half), last);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(idx), _mm_cvttps_epi32(i));
+                    out[x] = mRamp[idx[0]];
+                    out[x + 1] = mRamp[idx[1]];
+                    out[x + 2] = mRamp[idx[2]];
+                    out[x + 3] = mRamp[idx[3]];
+                    dx = _mm_add_ps(dx, step);
+                }
+                for (; x < x1; ++x) {
+                    const float ddx = static_cast<float>(x) + 0.5f - cx;
+                    const float i = std::sqrt(ddx * ddx + dy * dy) * toIndex + 0.5f;
+                    out[x] = mRamp[i < kRampSize - 1 ? static_cast<int>(i) : kRampSize - 1];
+                }
+            }
+            cairo_surface_mark_dirty(mBand);
+            // The computed part of the band is the source at its device
+            // position, transparent beyond it, so the fill of the whole path
+            // only reaches (and Cairo only composites) that part.
+            cairo_surface_t* part = cairo_surface_create_for_rectangle(mBand, x0, 0, x1 - x0, rows);
+            cairo_matrix_t user;
+            cairo_get_matrix(mCr, &user);
+            cairo_identity_matrix(mCr);
+            cairo_set_source_surface(mCr, part, x0, by);
+            cairo_set_matrix(mCr, &user);
+            cairo_fill_preserve(mCr);
+            cairo_surface_destroy(part);
+        }
+    }
+    if (!preserve) cairo_new_path(mCr);
 }
 
 void CairoBackend::PathFill(const IPattern& pattern, const IFillOptions& options, const IBlend* blend) {
-    setSource(pattern, Weight(blend));
     cairo_set_operator(mCr, Operator(blend));
     cairo_set_fill_rule(mCr, options.mFillRule == EFillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
                                                                      : CAIRO_FILL_RULE_WINDING);
+    if (radialRamp(pattern, Weight(blend))) {
+        fillRadial(pattern, options.mPreserve);
+        cairo_set_operator(mCr, CAIRO_OPERATOR_OVER);
+        return;
+    }
+    setSource(pattern, Weight(blend));
     if (options.mPreserve) cairo_fill_preserve(mCr);
     else cairo_fill(mCr);
     cairo_set_operator(mCr, CAIRO_OPERATOR_OVER);
@@ -577,14 +662,8 @@ void CairoBackend::PathStroke(const IPattern& pattern, float thickness, const IS
     }
     if (valid && sum > 0) cairo_set_dash(mCr, dashes, n, d.mOffset);
     else cairo_set_dash(mCr, nullptr, 0, 0);
-    // The full coverage grid costs a wide stroke over steep, dense lines
-    // (a glow under a scope trace) milliseconds; on a line that wide the
-    // coarser grid's edges are no different to the eye.
-    const bool wide = thickness * mScale >= kWideStroke;
-    if (wide) cairo_set_antialias(mCr, CAIRO_ANTIALIAS_FAST);
     if (options.mPreserve) cairo_stroke_preserve(mCr);
     else cairo_stroke(mCr);
-    if (wide) cairo_set_antialias(mCr, CAIRO_ANTIALIAS_DEFAULT);
     cairo_set_dash(mCr, nullptr, 0, 0);
     cairo_set_operator(mCr, CAIRO_OPERATOR_OVER);
 }

@@ -62,20 +62,24 @@ private:
     void devicePixels(const IRECT& r);
     const Font* selectFont(const IText& text);
     void setSource(const IPattern& pattern, double weight);
-    void setLargeRadial(const IPattern& pattern, double weight);
+    // Fills the current path with a radial gradient computed here, band by
+    // band through mBand: several times faster than Cairo's general
+    // two-circle gradients, which dominate the editor's drawing.
+    // radialRamp fills mRamp for the pattern (false when it is no radial
+    // gradient that can be drawn so), fillRadial draws with it.
+    bool radialRamp(const IPattern& pattern, double weight);
+    void fillRadial(const IPattern& pattern, bool preserve);
 
+    static constexpr int kBandRows = 64;
+    static constexpr int kRampSize = 512;
     cairo_surface_t* mSurface = nullptr;
+    // Rows of kBandRows x the image's width, for gradients.
+    cairo_surface_t* mBand = nullptr;
+    unsigned int mRamp[kRampSize];
     cairo_t* mCr = nullptr;
     int mWidth = 0, mHeight = 0;
     float mScale = 1.f;
     Fonts* mFonts;
-    // Large radial gradients are evaluated on this grid of cells, then
-    // stretched (see setLargeRadial).
-    static constexpr int kGradientGrid = 64;
-    // Strokes at least this many physical pixels wide are antialiased on a
-    // coarser grid.
-    static constexpr float kWideStroke = 5.f;
-    cairo_surface_t* mGradientGrid = nullptr;
 };
 
 } // namespace iplug::igraphics

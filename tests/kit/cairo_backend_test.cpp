@@ -2,11 +2,12 @@
 // reaches the image is the subject.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -84,23 +85,53 @@ TEST_F(CairoTest, GradientsHoldTheirEndColoursBeyondBothEnds) {
     }
 }
 
-// A radial gradient many pixels across is evaluated on a coarse grid and
-// stretched: it must still hold its end colours and follow the exact ramp.
-TEST_F(CairoTest, LargeRadialGradientFollowsTheExactRamp) {
-    cb.SetSurfaceSize(400, 400);
-    cb.SetScale(4.f);
-    const IPattern p = IPattern::CreateRadialGradient(0, 50, 40, {{kRed, 0.25f}, {kBlue, 0.75f}});
-    FillAll(p);
-    for (int x = 0; x < 400; x += 7) {
-        // Along row 50 (design units) the distance from the centre is x / 4.
-        const double t = std::clamp((x + 0.5) / 4.0 / 40.0, 0.0, 1.0);
-        const double blue = std::clamp((t - 0.25) / 0.5, 0.0, 1.0);
-        const Pixel px = At(x, 200);
-        EXPECT_EQ(px.a, 255) << x;
-        // Within a few levels: the stretch rounds the ramp's corners.
-        EXPECT_NEAR(px.b, 255 * blue, 5) << x;
-        EXPECT_NEAR(px.r, 255 * (1 - blue), 5) << x;
-    }
+// Radial gradients are computed by the renderer itself; they match Cairo's
+// own within rounding, in a rounded shape, under a clip and at scale 2.
+TEST_F(CairoTest, RadialGradientMatchesCairosOwn) {
+    cb.SetSurfaceSize(200, 200);
+    cb.SetScale(2.f);
+    cb.SetClip(IRECT(5, 5, 95, 90));
+    const IBlend blend{EBlend::Default, 0.8f};
+    cb.PathRoundRect(IRECT(10, 10, 90, 95), 12);
+    cb.PathFill(IPattern::CreateRadialGradient(30, 40, 50, {{IColor(200, 255, 72, 186), 0}, {IColor(90, 40, 228, 210), 0.6f},
+                                                            {IColor(0, 40, 228, 210), 1}}),
+                IFillOptions(), &blend);
+
+    cairo_surface_t* ref = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 200);
+    cairo_t* cr = cairo_create(ref);
+    cairo_rectangle(cr, 10, 10, 180, 170);
+    cairo_clip(cr);
+    cairo_scale(cr, 2, 2);
+    cairo_pattern_t* p = cairo_pattern_create_radial(30, 40, 0, 30, 40, 50);
+    cairo_pattern_add_color_stop_rgba(p, 0, 1, 72 / 255., 186 / 255., 200 / 255. * 0.8);
+    cairo_pattern_add_color_stop_rgba(p, 0.6, 40 / 255., 228 / 255., 210 / 255., 90 / 255. * 0.8);
+    cairo_pattern_add_color_stop_rgba(p, 1, 40 / 255., 228 / 255., 210 / 255., 0);
+    cairo_set_source(cr, p);
+    cb.PathClear();
+    const double r = 12, l = 10, t = 10, rr = 90, b = 95, pi = 3.14159265358979;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, rr - r, t + r, r, -pi / 2, 0);
+    cairo_arc(cr, rr - r, b - r, r, 0, pi / 2);
+    cairo_arc(cr, l + r, b - r, r, pi / 2, pi);
+    cairo_arc(cr, l + r, t + r, r, pi, 1.5 * pi);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    cairo_surface_flush(ref);
+
+    int worst = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            std::uint32_t a, e;
+            std::memcpy(&a, cb.Data() + y * cb.Stride() + x * 4, 4);
+            std::memcpy(&e, cairo_image_surface_get_data(ref) + y * cairo_image_surface_get_stride(ref) + x * 4, 4);
+            for (int shift = 0; shift < 32; shift += 8)
+                worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((e >> shift) & 255)));
+        }
+    EXPECT_LE(worst, 2);
+    EXPECT_GT(At(60, 80).a, 100);  // something was drawn at all
+    cairo_pattern_destroy(p);
+    cairo_destroy(cr);
+    cairo_surface_destroy(ref);
 }
 
 TEST_F(CairoTest, BlendWeightIsOpacity) {

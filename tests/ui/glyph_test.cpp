@@ -325,8 +325,6 @@ TEST_F(GlyphTest, StaticGlyphsDrawTheSameFromTheClock) {
             EXPECT_FLOAT_EQ(rec.calls[i].a[0], timed[i].a[0]);
         }
     }
-    const double a = fxui::GlyphClockSeconds(), b = fxui::GlyphClockSeconds();
-    EXPECT_LE(a, b);
 }
 
 } // namespace

@@ -1,0 +1,127 @@
+// The editor drawn by the Cairo renderer into an off-screen image: opening
+// (layout and first full drawing), a full redraw, an idle frame, one glass
+// panel, one text, and the memory an open editor takes at scale 2.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+#include "Glass.h"
+#include "Palette.h"
+#include "Zarvelo.h"
+#include "igraphics/IGraphicsHeadless.h"
+
+namespace {
+
+using iplug::igraphics::IGraphicsHeadless;
+using iplug::igraphics::IRECT;
+
+// One plug-in instance with an open off-screen editor at a backing scale.
+struct Editor {
+    explicit Editor(float scale) : plug(new Zarvelo(iplug::InstanceInfo{})) { open(scale); }
+    ~Editor() {
+        close();
+        plug->release();
+    }
+    void open(float scale) {
+        g = std::make_unique<IGraphicsHeadless>(plug, kEditorWidth, kEditorHeight, kEditorFps);
+        g->SetResourcePath(ZARVELO_EDITOR_FONTS);
+        g->SetPlatformWindowScale(scale);
+        plug->SetUI(g.get());
+        plug->mLayoutFunc(g.get());
+        g->Render();
+    }
+    void close() {
+        plug->SetUI(nullptr);
+        g.reset();
+    }
+    Zarvelo* plug;
+    std::unique_ptr<IGraphicsHeadless> g;
+};
+
+float Scale(const benchmark::State& state) { return static_cast<float>(state.range(0)); }
+
+// What a host's editor open costs: a new drawing context, the layout and the
+// first full drawing.
+void BM_EditorOpen(benchmark::State& state) {
+    Editor e(Scale(state));
+    for (auto _ : state) {
+        e.close();
+        e.open(Scale(state));
+    }
+}
+
+// Everything drawn again (after a resize, or every control dirty).
+void BM_EditorFullRedraw(benchmark::State& state) {
+    Editor e(Scale(state));
+    for (auto _ : state) e.g->Render();
+}
+
+// A frame with nothing to draw: every control's IsDirty polled once.
+void BM_EditorIdleFrame(benchmark::State& state) {
+    Editor e(1.f);
+    // Meters fall and animations reach their rest before the idle frames.
+    for (int i = 0; i < 300; ++i) e.g->Frame();
+    int draws = 0;
+    for (auto _ : state) {
+        e.g->Frame();
+        draws += e.g->LastFrameDraws();
+    }
+    state.counters["draws/frame"] = benchmark::Counter(draws, benchmark::Counter::kAvgIterations);
+}
+
+// The MASTER panel's glass, tinted, at scale 1.
+void BM_GlassPanel(benchmark::State& state) {
+    Editor e(1.f);
+    const auto tint = fxui::moduleColour[5];
+    for (auto _ : state) fxui::DrawGlass(*e.g, IRECT(330, 452, 800, 566), 14.f, &tint, 1.f);
+}
+
+// One pill caption, centred, at scale 1.
+void BM_DrawText(benchmark::State& state) {
+    Editor e(1.f);
+    const iplug::igraphics::IText style(10.f, fxui::kTextBright, "Poppins-SemiBold");
+    for (auto _ : state) e.g->DrawText(style, "3RD + OCT DN", IRECT(830, 236, 952, 260));
+}
+
+long ResidentBytes() {
+    long pages = 0, resident = 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// The resident memory an open editor adds to its plug-in at scale 2 (the
+// image alone is 2240 x 1440 x 4 bytes); measured once, best run alone.
+void BM_EditorMemoryScale2(benchmark::State& state) {
+    for (auto _ : state) {
+        auto* plug = new Zarvelo(iplug::InstanceInfo{});
+        const long before = ResidentBytes();
+        {
+            IGraphicsHeadless g(plug, kEditorWidth, kEditorHeight, kEditorFps);
+            g.SetResourcePath(ZARVELO_EDITOR_FONTS);
+            g.SetPlatformWindowScale(2.f);
+            plug->SetUI(&g);
+            plug->mLayoutFunc(&g);
+            for (int i = 0; i < 10; ++i) g.Frame();
+            g.Render();
+            state.counters["editorMB"] = static_cast<double>(ResidentBytes() - before) / (1024.0 * 1024.0);
+            state.counters["imageMB"] =
+                static_cast<double>(g.Renderer().Stride()) * g.Renderer().SurfaceHeight() / (1024.0 * 1024.0);
+            plug->SetUI(nullptr);
+        }
+        plug->release();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_EditorOpen)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorIdleFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlassPanel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorMemoryScale2)->Iterations(1)->Unit(benchmark::kMillisecond);
