@@ -23,6 +23,7 @@
 #include "FXPresetBar.h"
 #include "FXResizer.h"
 #include "FXSaveButton.h"
+#include "FXVisualizer.h"
 #include "Palette.h"
 #include "PopupStyle.h"
 #include "Tables.h"
@@ -172,6 +173,7 @@ void BuildLayout(Zarvelo& plugin, IGraphics* g) {
                      -1, "");
 
     // row 9: visualiser
+    g->AttachControl(new FXVisualizer(IRECT(330, 98, 800, 440), ctx, &plugin.engine), -1, "");
 
     // rows 10-16: MASTER panel, hint label, master knobs, meters
     {

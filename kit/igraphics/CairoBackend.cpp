@@ -684,8 +684,14 @@ void CairoBackend::PathStroke(const IPattern& pattern, float thickness, const IS
     }
     if (valid && sum > 0) cairo_set_dash(mCr, dashes, n, d.mOffset);
     else cairo_set_dash(mCr, nullptr, 0, 0);
+    // Cairo's full coverage grid costs a wide stroke over a steep, dense
+    // line (the glow under a scope trace) milliseconds a frame; on a line
+    // that wide the coarser grid's edges are no different to the eye.
+    const bool wide = thickness * mScale >= kWideStroke;
+    if (wide) cairo_set_antialias(mCr, CAIRO_ANTIALIAS_FAST);
     if (options.mPreserve) cairo_stroke_preserve(mCr);
     else cairo_stroke(mCr);
+    if (wide) cairo_set_antialias(mCr, CAIRO_ANTIALIAS_DEFAULT);
     cairo_set_dash(mCr, nullptr, 0, 0);
     cairo_set_operator(mCr, CAIRO_OPERATOR_OVER);
 }

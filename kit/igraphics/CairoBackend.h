@@ -73,6 +73,9 @@ private:
 
     static constexpr int kBandRows = 64;
     static constexpr int kRampSize = 512;
+    // Strokes at least this many physical pixels wide are antialiased on
+    // Cairo's coarser grid.
+    static constexpr float kWideStroke = 5.f;
     cairo_surface_t* mSurface = nullptr;
     // Rows of kBandRows x the image's width, for gradients.
     cairo_surface_t* mBand = nullptr;
