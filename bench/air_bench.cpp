@@ -1,6 +1,6 @@
 // AIR on its own, each style, 48 kHz stereo, 128-frame blocks.
 #include "Air.h"
-#include "ModBenchLoop.h"
+#include "ModuleBench.h"
 
 namespace {
 

@@ -14,7 +14,7 @@ void BM_Clarity(benchmark::State& state) {
     k.k1 = 0.8f;
     k.k2 = 0.8f;
     k.style = static_cast<int>(state.range(0));
-    bench::runModuleBlocks(state, [&](float* l, float* r, int n) {
+    bench::runBlocks(state, [&](float* l, float* r, int n) {
         c->update(k);
         c->process(l, r, n);
     });

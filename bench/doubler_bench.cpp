@@ -4,63 +4,47 @@
 // splice about every quarter second per voice).
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <vector>
 
-#include "BenchUtil.h"
 #include "Doubler.h"
-#include "TestSignals.h"
+#include "ModuleBench.h"
 
 namespace {
 
-constexpr int kBlock = 128;
+constexpr int kBlock = bench::kModuleBlock;
 
 void BM_Doubler(benchmark::State& state) {
     const int style = static_cast<int>(state.range(0));
     const bool fullDetune = state.range(1) != 0;
     fxp::Doubler m;
     m.init(bench::kRate);
-    const fxp::ModuleInfo& info = fxp::Mods().m[fxp::kDoubler];
-    fxp::ModCtl ctl;
-    ctl.k0 = info.knobDefault[0] / 100.0f;
-    ctl.k1 = fullDetune ? 1.0f : info.knobDefault[1] / 100.0f;
-    ctl.k2 = info.knobDefault[2] / 100.0f;
-    ctl.style = style;
+    fxp::ModCtl ctl = bench::defaultCtl(fxp::kDoubler, style);
+    if (fullDetune) ctl.k1 = 1.0f;
 
-    const auto voice = sig::voice(bench::kRate, sig::melodyInKey(0, 0, 8, 5));
-    std::vector<float> l(kBlock), r(kBlock);
-    size_t pos = 0;
-    double worst = 0, worstSplice = 0;
+    int before[4] = {};
+    double worstSplice = 0;
     int64_t splices = 0;
-    for (auto _ : state) {
-        if (pos + kBlock > voice.size()) pos = 0;
-        std::copy_n(voice.begin() + static_cast<long>(pos), kBlock, l.begin());
-        std::copy_n(voice.begin() + static_cast<long>(pos), kBlock, r.begin());
-        int before[4];
-        for (int v = 0; v < 4; ++v) before[v] = m.voice[v].fadeCount;
-        const auto t0 = std::chrono::steady_clock::now();
-        m.update(ctl);
-        m.process(l.data(), r.data(), kBlock);
-        const auto t1 = std::chrono::steady_clock::now();
-        const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
-        worst = std::max(worst, us);
-        bool spliced = false;
-        for (int v = 0; v < m.activeVoices; ++v) {
-            const bool s = m.voice[v].fadeCount > before[v];
-            spliced = spliced || s;
-            splices += s;
-        }
-        if (spliced) worstSplice = std::max(worstSplice, us);
-        benchmark::DoNotOptimize(l.data());
-        benchmark::DoNotOptimize(r.data());
-        pos += kBlock;
-    }
-    bench::reportPerFrame(state, kBlock);
-    const double blockUs = 1e6 * kBlock / bench::kRate;
-    state.counters["worst_block_us"] = worst;
-    state.counters["worst_block_pct_rt"] = 100.0 * worst / blockUs;
-    state.counters["worst_splice_block_us"] = worstSplice;
+    bench::runBlocks(
+        state,
+        [&](float* l, float* r, int n) {
+            for (int v = 0; v < 4; ++v) before[v] = m.voice[v].fadeCount;
+            m.update(ctl);
+            m.process(l, r, n);
+        },
+        [&](double ns) {
+            bool spliced = false;
+            for (int v = 0; v < m.activeVoices; ++v) {
+                const bool s = m.voice[v].fadeCount > before[v];
+                spliced = spliced || s;
+                splices += s;
+            }
+            if (spliced) worstSplice = std::max(worstSplice, ns);
+        });
+    state.counters["worst_splice_block_us"] = worstSplice * 1e-3;
     state.counters["splices"] = static_cast<double>(splices);
-    state.SetLabel(std::string(info.styleName[style]) + (fullDetune ? " DETUNE 100" : " DETUNE default"));
+    state.SetLabel(std::string(fxp::Mods().m[fxp::kDoubler].styleName[style]) +
+                   (fullDetune ? " DETUNE 100" : " DETUNE default"));
 }
 
 // The worst case on purpose: every running voice at its window edge, so each
@@ -77,7 +61,7 @@ void BM_DoublerAllVoicesSplice(benchmark::State& state) {
     ctl.k1 = 1.0f;
     ctl.k2 = info.knobDefault[2] / 100.0f;
     ctl.style = style;
-    const auto voice = sig::voice(bench::kRate, sig::melodyInKey(0, 0, 2, 5));
+    const sig::Buffer& voice = bench::benchVoice().l;
     std::vector<float> l(kBlock), r(kBlock);
     const int warm = static_cast<int>(0.2f * bench::kRate);
     for (int i = 0; i + kBlock <= warm; i += kBlock) {

@@ -1,7 +1,7 @@
 // DRIVE alone, every style at its default knobs, 48 kHz stereo, 128-frame
 // blocks: at the style's own oversampling factor and forced to 8x.
 #include "Drive.h"
-#include "StereoModuleBench.h"
+#include "ModuleBench.h"
 
 namespace {
 
@@ -9,10 +9,12 @@ void BM_Drive(benchmark::State& state) {
     fxp::Drive d;
     d.init(bench::kRate);
     const int force = static_cast<int>(state.range(1));
-    bench::runStereoModule(state, d, bench::makeCtl(0.5f, 0.45f, 0.3f, static_cast<int>(state.range(0))), 128,
-                           [force](fxp::Drive& m) {
-                               if (force && m.osFactor != force) m.setOS(force);
-                           });
+    const fxp::ModCtl ctl = bench::makeCtl(0.5f, 0.45f, 0.3f, static_cast<int>(state.range(0)));
+    bench::runBlocks(state, [&](float* l, float* r, int n) {
+        d.update(ctl);
+        if (force && d.osFactor != force) d.setOS(force);
+        d.process(l, r, n);
+    });
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // panel, one text, and the memory an open editor takes at scale 2.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -58,10 +59,39 @@ void BM_EditorFullRedraw(benchmark::State& state) {
     for (auto _ : state) e.g->Render();
 }
 
-// A frame with nothing to draw: every control's IsDirty polled once.
+// A frame with nothing to draw: every control's IsDirty polled once. The
+// key detector is stopped (the key panel animates while it listens), the
+// meters fall and the backdrop's tint settles first; the visualiser's
+// animated frames are left out of the timing.
 void BM_EditorIdleFrame(benchmark::State& state) {
     Editor e(1.f);
-    // Meters fall and animations reach their rest before the idle frames.
+    e.plug->engine.keyDetect.state.store(fxp::kIdle, std::memory_order_release);
+    for (int i = 0; i < 300; ++i) e.g->Frame();
+    int drawn = 0;
+    for (auto _ : state) {
+        double seconds;
+        // An editor that draws every frame has no idle frame: its frames are
+        // timed as they are, and counted.
+        for (int tries = 0;; ++tries) {
+            const auto t0 = std::chrono::steady_clock::now();
+            e.g->Frame();
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (e.g->LastFrameDraws() == 0) break;
+            if (tries == 100) {
+                ++drawn;
+                break;
+            }
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.counters["drawnFrames"] = drawn;
+}
+
+// The average frame of an editor left open as a new instance opens it: the
+// key panel's listening animation and the visualiser's, with whatever lies
+// beneath them.
+void BM_EditorAnimatedFrame(benchmark::State& state) {
+    Editor e(Scale(state));
     for (int i = 0; i < 300; ++i) e.g->Frame();
     int draws = 0;
     for (auto _ : state) {
@@ -121,7 +151,8 @@ void BM_EditorMemoryScale2(benchmark::State& state) {
 
 BENCHMARK(BM_EditorOpen)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EditorIdleFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorIdleFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorAnimatedFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlassPanel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditorMemoryScale2)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,5 @@
 // The engine with an empty chain and with all twelve modules, 48 kHz stereo.
-#include "BenchUtil.h"
-#include "TestSignals.h"
+#include "ModuleBench.h"
 
 namespace {
 
@@ -18,14 +17,13 @@ void runEngine(benchmark::State& state, bool fullChain) {
     for (int j = 0; j < 4; ++j) second->setParam(kChainSlot1 + j, static_cast<float>(9 + j));
     second->init(bench::kRate, block);
 
-    sig::VoiceOptions vo;
-    const auto voice = sig::voice(bench::kRate, sig::melodyInKey(0, 0, 8, 5), vo);
+    const bench::StereoVoice& voice = bench::benchVoice();
     std::vector<float> l(static_cast<size_t>(block)), r(static_cast<size_t>(block));
     size_t pos = 0;
     for (auto _ : state) {
-        if (pos + static_cast<size_t>(block) > voice.size()) pos = 0;
-        std::copy(voice.begin() + static_cast<long>(pos), voice.begin() + static_cast<long>(pos) + block, l.begin());
-        std::copy(l.begin(), l.end(), r.begin());
+        if (pos + static_cast<size_t>(block) > voice.l.size()) pos = 0;
+        std::copy_n(voice.l.begin() + static_cast<long>(pos), block, l.begin());
+        std::copy_n(voice.r.begin() + static_cast<long>(pos), block, r.begin());
         engine->process(l.data(), r.data(), l.data(), r.data(), block, nullptr);
         if (fullChain) second->process(l.data(), r.data(), l.data(), r.data(), block, nullptr);
         benchmark::DoNotOptimize(l.data());

@@ -1,6 +1,6 @@
 // MEGAPHONE on its own, each style, 48 kHz stereo, 128-frame blocks.
 #include "Mega.h"
-#include "ModBenchLoop.h"
+#include "ModuleBench.h"
 
 namespace {
 

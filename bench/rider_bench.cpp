@@ -15,7 +15,7 @@ void BM_Rider(benchmark::State& state) {
     r->speed = 0.6f;
     r->rangeDb = 9.0f;
     const std::vector<float> sc = sig::chordPad(bench::kRate, 0, 0, bench::kModuleBlock);
-    bench::runModuleBlocks(state, [&](float* l, float* rr, int n) {
+    bench::runBlocks(state, [&](float* l, float* rr, int n) {
         r->scInput = r->riderStyle == fxp::Rider::kOnTheBeat ? sc.data() : nullptr;
         r->process(l, rr, n);
     });

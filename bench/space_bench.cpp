@@ -14,7 +14,7 @@ void BM_Space(benchmark::State& state) {
     c.k1 = 0.7f;
     c.k2 = 0.5f;
     c.style = static_cast<int>(state.range(0));
-    bench::runModuleBlocks(state, [&](float* l, float* r, int n) {
+    bench::runBlocks(state, [&](float* l, float* r, int n) {
         s->update(c);
         s->process(l, r, n);
     });

@@ -1,6 +1,6 @@
 // UNDERWATER alone, every style at its default knobs (and at full MOTION),
 // 48 kHz stereo, 128-frame blocks.
-#include "StereoModuleBench.h"
+#include "ModuleBench.h"
 #include "Water.h"
 
 namespace {
@@ -9,7 +9,7 @@ void BM_Water(benchmark::State& state) {
     fxp::Water w;
     w.init(bench::kRate);
     const float motion = state.range(1) ? 1.0f : 0.4f;
-    bench::runStereoModule(state, w, bench::makeCtl(0.45f, 0.6f, motion, static_cast<int>(state.range(0))), 128);
+    bench::runModule(state, w, bench::makeCtl(0.45f, 0.6f, motion, static_cast<int>(state.range(0))));
 }
 
 } // namespace

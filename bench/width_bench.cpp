@@ -1,6 +1,6 @@
 // STEREO on its own, each style, 48 kHz stereo, 128-frame blocks: at the
 // default WIDTH (50 %, no synthetic side) and at full WIDTH (allpass chains on).
-#include "ModBenchLoop.h"
+#include "ModuleBench.h"
 #include "Width.h"
 
 namespace {

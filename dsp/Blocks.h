@@ -160,6 +160,17 @@ inline int nextPow2(int n) {
     return len;
 }
 
+// Cubic Hermite interpolation between y1 (t = 0) and y2 (t = 1) from four
+// successive samples; T is a float or a vector of lanes, each lane computed
+// exactly as a float.
+template <class T>
+inline T hermite(T y0, T y1, T y2, T y3, T t) {
+    const T c1 = 0.5f * (y2 - y0);
+    const T c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
+    const T c3 = 0.5f * (y3 - y0) + 1.5f * (y1 - y2);
+    return ((c3 * t + c2) * t + c1) * t + y1;
+}
+
 struct DelayLine {
     std::vector<float> buffer;
     int mask = 0;
@@ -184,15 +195,10 @@ struct DelayLine {
         const int d = static_cast<int>(D);
         const float t = D - static_cast<float>(d);
         const int i = write - d;
-        const float y0 = buffer[static_cast<size_t>(i & mask)];
-        const float y1 = buffer[static_cast<size_t>((i - 1) & mask)];
-        const float y2 = buffer[static_cast<size_t>((i - 2) & mask)];
-        const float y3 = buffer[static_cast<size_t>((i - 3) & mask)];
-        const float c1 = 0.5f * (y2 - y0);
-        const float c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
-        const float c3 = 0.5f * (y3 - y0) + 1.5f * (y1 - y2);
-        return ((c3 * t + c2) * t + c1) * t + y1;
+        return hermite(at(i), at(i - 1), at(i - 2), at(i - 3), t);
     }
+    // The sample at a write position (any integer, wrapped).
+    float at(int i) const { return buffer[static_cast<size_t>(i & mask)]; }
     void clear() {
         std::fill(buffer.begin(), buffer.end(), 0.0f);
         write = 0;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "StereoSection.h"
+
 namespace fxp {
 
 namespace {
@@ -132,29 +134,44 @@ void Clarity::analyse() {
 }
 
 void Clarity::process(float* left, float* right, int n) {
+    using namespace simd;
     if (n < 1) return;
     const float att = envAttack, rel = envRelease;
+    // The four bands side by side: band b's detectors and envelope in lane b,
+    // each cut as a channel pair. analyse() reads the envelopes and may
+    // redesign the cuts, so both are handed over around it.
+    QuadSection detA, detB;
+    detA.load(detectA);
+    detB.load(detectB);
+    V4 env = V4{bandEnv[0], bandEnv[1], bandEnv[2], bandEnv[3]};
+    StereoSection cut[kBands];
+    for (int b = 0; b < kBands; ++b) cut[b].load(cutL[b], cutR[b]);
+    const V4 attV = splat(att), relV = splat(rel);
     for (int i = 0; i < n; ++i) {
         const float m = 0.5f * (left[i] + right[i]);
         follow(refEnv, std::fabs(refHighPass.process(m)), att, rel);
-        for (int b = 0; b < kBands; ++b)
-            follow(bandEnv[b], std::fabs(detectB[b].process(detectA[b].process(m))), att, rel);
+        const V4 v = vabs(detB.process(detA.process(splat(m))));
+        env += (v - env) * select(v > env, attV, relV);
 
         if (countdown == 0) {
             countdown = kStepSamples - 1;
+            for (int b = 0; b < kBands; ++b) bandEnv[b] = env[b];
+            for (int b = 0; b < kBands; ++b) cut[b].store(cutL[b], cutR[b]);
             analyse();
+            for (int b = 0; b < kBands; ++b) cut[b].load(cutL[b], cutR[b]);
         } else {
             --countdown;
         }
 
-        float l = left[i], r = right[i];
-        for (int b = 0; b < kBands; ++b) {
-            l = cutL[b].process(l);
-            r = cutR[b].process(r);
-        }
-        left[i] = l;
-        right[i] = r;
+        V4 y = V4{left[i], right[i], 0.0f, 0.0f};
+        for (int b = 0; b < kBands; ++b) y = cut[b].process(y);
+        left[i] = y[0];
+        right[i] = y[1];
     }
+    for (int b = 0; b < kBands; ++b) bandEnv[b] = env[b];
+    detA.store(detectA);
+    detB.store(detectB);
+    for (int b = 0; b < kBands; ++b) cut[b].store(cutL[b], cutR[b]);
 }
 
 } // namespace fxp

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "LaneReads.h"
+#include "StereoSection.h"
+
 namespace fxp {
 
 namespace {
@@ -220,17 +223,27 @@ float Doubler::findSplice(const DoublerVoice& v, const DelayLine& line, float ju
 }
 
 void Doubler::process(float* left, float* right, int n) {
+    using namespace simd;
     if (n < 1) return;
     const float fadeFrames = static_cast<float>(fadeLen);
     const bool midSide = msSide != 1.0f;
+    // The voices' tone filters side by side, voice k in lane k; the lanes of
+    // voices that are not running carry zeros and are never stored back.
+    const DelayLine* lines[4];
+    for (int k = 0; k < 4; ++k) lines[k] = &inLine[voice[k].srcChan];
+    QuadSection shelf, hp;
+    shelf.load(voice[0].voiceShelf, voice[1].voiceShelf, voice[2].voiceShelf, voice[3].voiceShelf);
+    hp.load(voice[0].voiceHp, voice[1].voiceHp, voice[2].voiceHp, voice[3].voiceHp);
     for (int i = 0; i < n; ++i) {
         const float inL = left[i], inR = right[i];
         inLine[0].push(inL);
         inLine[1].push(inR);
-        float accL = 0.0f, accR = 0.0f;
+        // The voices' taps are read side by side (lane k as DelayLine::read
+        // reads voice k's tap); a voice in a crossfade blends in its old tap.
+        int whole[4] = {0, 0, 0, 0};
+        V4 frac = {};
         for (int k = 0; k < activeVoices; ++k) {
             DoublerVoice& v = voice[k];
-            const DelayLine& B = inLine[v.srcChan];
             v.pos -= v.rate;
             if (v.fadeCount == 0) {
                 const float span = v.winHi - v.winLo;
@@ -239,20 +252,31 @@ void Doubler::process(float* left, float* right, int n) {
                 else if (v.pos > v.winHi) jump = -span;
                 if (jump != 0.0f) {
                     v.oldPos = v.pos;
-                    v.pos += findSplice(v, B, jump);
+                    v.pos += findSplice(v, inLine[v.srcChan], jump);
                     v.fadeCount = fadeLen;
                 }
             }
-            float y = B.read(std::max(v.pos, kMinReadDelay));
+            const float D = std::max(v.pos, kMinReadDelay);
+            whole[k] = static_cast<int>(D);
+            frac[k] = D - static_cast<float>(whole[k]);
+        }
+        const V4 taps = readLanes(lines, whole, frac, activeVoices);
+        float tap[4] = {taps[0], taps[1], taps[2], taps[3]};
+        for (int k = 0; k < activeVoices; ++k) {
+            DoublerVoice& v = voice[k];
             if (v.fadeCount >= 1) {
                 v.oldPos -= v.rate;
                 const float c = 0.5f - 0.5f * std::cos(kPi * static_cast<float>(v.fadeCount) / fadeFrames);
-                y = (1.0f - c) * y + c * B.read(std::max(v.oldPos, kMinReadDelay));
+                tap[k] = (1.0f - c) * tap[k] + c * inLine[v.srcChan].read(std::max(v.oldPos, kMinReadDelay));
                 --v.fadeCount;
             }
-            y = v.voiceHp.process(v.voiceShelf.process(y));
-            accL += y * v.voiceLevel * v.gainL;
-            accR += y * v.voiceLevel * v.gainR;
+        }
+        const V4 y = hp.process(shelf.process(V4{tap[0], tap[1], tap[2], tap[3]}));
+        float accL = 0.0f, accR = 0.0f;
+        for (int k = 0; k < activeVoices; ++k) {
+            const DoublerVoice& v = voice[k];
+            accL += y[k] * v.voiceLevel * v.gainL;
+            accR += y[k] * v.voiceLevel * v.gainR;
         }
         if (midSide) {
             const float mid = 0.5f * (accL + accR) * msMid;
@@ -262,6 +286,10 @@ void Doubler::process(float* left, float* right, int n) {
         }
         left[i] = inL + accL;
         right[i] = inR + accR;
+    }
+    for (int k = 0; k < activeVoices; ++k) {
+        shelf.store(k, voice[k].voiceShelf);
+        hp.store(k, voice[k].voiceHp);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "LaneReads.h"
 #include "StereoSection.h"
 
 namespace fxp {
@@ -34,87 +35,19 @@ constexpr float kBiteRangeDb[5] = {6, 10, 10, 10, 10};
 
 using namespace simd;
 
-inline V4 vsqrt(V4 x) { return __builtin_ia32_sqrtps(x); }
-inline V4 vclamp(V4 x, float lo, float hi) {
-    x = select(x < splat(lo), splat(lo), x);
-    return select(x > splat(hi), splat(hi), x);
-}
-
 // Four lanes: the interpolation filter of the left and right channel and the
 // decimation filter of the left and right channel. The up and down chains
-// share one design, so one set of coefficients drives all four lanes; the
-// lane arithmetic is the same IEEE float arithmetic as Biquad::process.
+// share one design, so one set of coefficients drives all four lanes.
 struct AaChain {
     V4 b0[4], b1[4], b2[4], a1[4], a2[4];
     V4 z1[4], z2[4];
 
     inline __attribute__((always_inline)) V4 step(V4 x) {
 #pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) {
-            const V4 y = b0[k] * x + z1[k];
-            const V4 n1 = b1[k] * x - a1[k] * y + z2[k];
-            const V4 n2 = b2[k] * x - a2[k] * y;
-            z1[k] = vflush(n1);
-            z2[k] = vflush(n2);
-            x = y;
-        }
+        for (int k = 0; k < 4; ++k) x = biquadLanes(x, b0[k], b1[k], b2[k], a1[k], a2[k], z1[k], z2[k]);
         return x;
     }
 };
-
-// Four-lane versions of the shapers' elementary functions, accurate to a few
-// units in the last place, so that a whole oversampled frame is shaped at
-// once instead of calling the scalar library per sample.
-inline V4 vpade(V4 x) {
-    x = vclamp(x, -4.5f, 4.5f);
-    const V4 x2 = x * x;
-    return x * (27.0f + x2) / (27.0f + 9.0f * x2);
-}
-
-// 2^k for whole k in -126..127.
-inline V4 pow2i(V4i k) { return bitsToFloat((k + 127) << 23); }
-
-// 2^x - 1 without cancellation near 0: x = k + f with |f| <= 1/2 and
-// 2^f - 1 = q(f) from the series of e^(f ln 2), then (2^k - 1) + 2^k q.
-inline V4 vexp2m1(V4 x) {
-    x = vclamp(x, -126.0f, 126.0f);
-    const V4 half = select(x < splat(0.0f), splat(-0.5f), splat(0.5f));
-    const V4i k = __builtin_convertvector(x + half, V4i);
-    const V4 f = (x - __builtin_convertvector(k, V4)) * 0.69314718055994531f;
-    V4 q = splat(1.0f / 5040.0f);
-    q = q * f + 1.0f / 720.0f;
-    q = q * f + 1.0f / 120.0f;
-    q = q * f + 1.0f / 24.0f;
-    q = q * f + 1.0f / 6.0f;
-    q = q * f + 0.5f;
-    q = q * f + 1.0f;
-    q = q * f;
-    const V4 scale = pow2i(k);
-    return (scale - 1.0f) + scale * q;
-}
-
-inline V4 vexp2(V4 x) { return vexp2m1(x) + 1.0f; }
-
-// log2 of x > 0 (normal numbers): x = m 2^e with m in [0.707, 1.414), then
-// ln m = 2 atanh(s), s = (m - 1)/(m + 1), |s| < 0.172.
-inline V4 vlog2(V4 x) {
-    const V4i bits = floatToBits(x);
-    V4i e = ((bits >> 23) & 0xff) - 127;
-    V4 m = bitsToFloat((bits & 0x007fffff) | 0x3f800000);
-    const V4i big = m > splat(1.41421356f);
-    m = select(big, m * 0.5f, m);
-    e = e - big;  // big is -1 where true
-    const V4 s = (m - 1.0f) / (m + 1.0f);
-    const V4 s2 = s * s;
-    V4 p = splat(1.0f / 9.0f);
-    p = p * s2 + 1.0f / 7.0f;
-    p = p * s2 + 1.0f / 5.0f;
-    p = p * s2 + 1.0f / 3.0f;
-    p = p * s2 + 1.0f;
-    return __builtin_convertvector(e, V4) + (2.0f * 1.44269504088896341f) * s * p;
-}
-
-inline float softLimit(float t) { return t / std::sqrt(t * t + 1.0f); }
 
 } // namespace
 
@@ -281,6 +214,13 @@ void Drive::run(float* left, float* right, int n) {
     const bool combs = combMix > 0.0f;
     const float combDry = 1.0f - 0.5f * combMix;
     const float combWet = 0.45f * combMix;
+    // The comb delays split as DelayLine::read splits them.
+    int combWhole[3];
+    V4 combFrac = {};
+    for (int k = 0; k < 3; ++k) {
+        combWhole[k] = static_cast<int>(combDelay[k]);
+        combFrac[k] = combDelay[k] - static_cast<float>(combWhole[k]);
+    }
     float* io[2] = {left, right};
     StereoSection pre[4], post[3];
     pre[0].load(preHp[0].s1, preHp[1].s1);
@@ -296,11 +236,12 @@ void Drive::run(float* left, float* right, int n) {
     // samples of frame i - 1. Every filter still sees its own samples in
     // order, but no lane waits for the shaper, and a whole frame is shaped
     // at once. The first and last iteration of a block run one half only.
-    alignas(16) float upOut[16] = {};
-    alignas(16) float shaped[16] = {};  // [2j + ch] of the previous frame
+    // shaped[c] holds oversampled samples 2c and 2c + 1 of the previous
+    // frame as (left, right, left, right); up[j] the interpolator's output j.
+    V4 shaped[(2 * Factor + 3) / 4] = {};
     for (int i = 0; i <= n; ++i) {
         const bool haveUp = i < n, haveDown = i > 0;
-        float u0[2] = {0.0f, 0.0f};
+        V4 u0 = splat(0.0f);
         V4 gate = splat(1.0f);
         if (haveUp) {
             V4 v = V4{io[0][i], io[1][i], 0.0f, 0.0f};
@@ -314,8 +255,7 @@ void Drive::run(float* left, float* right, int n) {
             v = pre[2].process(pre[1].process(pre[0].process(v)));
             if (Style > kTube) v = pre[3].process(v);
             v = v * inGain;
-            u0[0] = v[0];
-            u0[1] = v[1];
+            u0 = v;
             gate = V4{g[0], g[1], g[0], g[1]};
         }
 
@@ -326,16 +266,18 @@ void Drive::run(float* left, float* right, int n) {
                 keepZ2[k] = aa.z2[k];
             }
         float y[2] = {0.0f, 0.0f};
+        V4 up[2 * chunks] = {};
+        const V4 zero = splat(0.0f);
 #pragma GCC unroll 8
         for (int j = 0; j < factor; ++j) {
-            const V4 in = j == 0 ? V4{u0[0], u0[1], shaped[0], shaped[1]}
-                                 : V4{0.0f, 0.0f, shaped[2 * j], shaped[2 * j + 1]};
-            const V4 out = aa.step(in);
-            upOut[2 * j] = out[0];
-            upOut[2 * j + 1] = out[1];
+            const V4 down = j % 2 == 0 ? shuffle<4, 4, 0, 1>(shaped[j / 2], zero)
+                                       : shuffle<4, 4, 2, 3>(shaped[j / 2], zero);
+            // Lanes 2 and 3 of u0 hold zeros, times the gain.
+            const V4 in = j == 0 ? shuffle<0, 1, 6, 7>(u0, down) : down;
+            up[j] = aa.step(in);
             if (j == 0) {
-                y[0] = out[2];
-                y[1] = out[3];
+                y[0] = up[0][2];
+                y[1] = up[0][3];
             }
         }
         if (!haveUp || !haveDown) {
@@ -350,16 +292,16 @@ void Drive::run(float* left, float* right, int n) {
 
         if (haveDown) {
             if (Style == kMetal && combs) {
+                // A channel's three combs side by side in lanes 0..2: each lane
+                // reads as DelayLine::read, soft-limits by t / sqrt(t^2 + 1)
+                // and flushes as the scalar code would.
                 for (int ch = 0; ch < 2; ++ch) {
-                    float sum = 0.0f;
-                    for (int k = 0; k < 3; ++k) {
-                        DelayLine& line = comb[ch][k];
-                        const float c = line.read(combDelay[k]);
-                        float t = softLimit(combFb * c + y[ch]);
-                        if (std::fabs(t) < kFlushBelow) t = 0.0f;
-                        line.push(t);
-                        sum += c;
-                    }
+                    const DelayLine* lines[3] = {&comb[ch][0], &comb[ch][1], &comb[ch][2]};
+                    const V4 c = readLanes(lines, combWhole, combFrac, 3);
+                    const V4 t = combFb * c + y[ch];
+                    const V4 w = vflush(t / vsqrt(t * t + 1.0f));
+                    for (int k = 0; k < 3; ++k) comb[ch][k].push(w[k]);
+                    const float sum = ((0.0f + c[0]) + c[1]) + c[2];
                     y[ch] = y[ch] * combDry + combWet * sum;
                 }
             }
@@ -371,8 +313,7 @@ void Drive::run(float* left, float* right, int n) {
         if (haveUp) {
 #pragma GCC unroll 4
             for (int c = 0; c < chunks; ++c) {
-                V4 u;
-                __builtin_memcpy(&u, upOut + 4 * c, sizeof(u));
+                const V4 u = shuffle<0, 1, 4, 5>(up[2 * c], up[2 * c + 1]);
                 V4 w;
                 if (Style == kWarmTape) {
                     w = vpade(u + bias) - tapeZero;
@@ -386,7 +327,7 @@ void Drive::run(float* left, float* right, int n) {
                     const V4 m = 1.3f * u;
                     w = m / vsqrt(1.0f + m * m);
                 }
-                __builtin_memcpy(shaped + 4 * c, &w, sizeof(w));
+                shaped[c] = w;
             }
         }
     }

@@ -31,7 +31,8 @@ inline constexpr int kScopeSize = 2048;
 inline constexpr int kMinPreparedBlock = 64;
 
 // Modules whose wet output is level-matched to their input.
-inline constexpr unsigned kLevelMatchMask = 0xC7;
+inline constexpr unsigned kLevelMatchMask =
+    moduleBit(kPhone) | moduleBit(kDrive) | moduleBit(kWater) | moduleBit(kMega) | moduleBit(kLoFi);
 
 class Engine {
 public:

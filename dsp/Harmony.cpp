@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "StereoSection.h"
+#include "Tables.h"
+
 namespace fxp {
+
+using simd::QuadSection;
+using simd::V4;
 
 namespace {
 
@@ -39,8 +45,6 @@ constexpr float kLfoStartRate[Harmony::kVoices] = {0.13f, 0.2f, 0.27f};
 constexpr float kCentrePan = 0.70710678f;
 constexpr float kOutputScale = 1.41f;
 constexpr float kVoiceGain[Harmony::kVoices + 1] = {0.0f, 0.9f, 0.75f, 0.62f};
-constexpr unsigned kMajorMask = 0xab5;
-constexpr unsigned kMinorMask = 0x5ad;
 constexpr int kMaxStepSemitones = 14;
 
 inline int64_t roundHalfAway64(double x) { return static_cast<int64_t>(std::llround(x)); }
@@ -110,15 +114,14 @@ void Harmony::update(const ModCtl& ctl, int newKey, int newScale) {
 
     key = newKey;
     scale = newScale;
-    if (ctl.style == cachedStyle && std::fabs(ctl.k0 - cachedK0) < 0.001f && std::fabs(ctl.k1 - cachedK1) < 0.001f &&
-        std::fabs(ctl.k2 - cachedK2) < 0.001f) {
+    if (sameSettings(ctl, cachedStyle, cachedK)) {
         refreshOffsets();
         return;
     }
     cachedStyle = ctl.style;
-    cachedK0 = ctl.k0;
-    cachedK1 = ctl.k1;
-    cachedK2 = ctl.k2;
+    cachedK[0] = ctl.k0;
+    cachedK[1] = ctl.k1;
+    cachedK[2] = ctl.k2;
 
     const Row& row = vs[std::clamp(ctl.style, 0, 6)];
     voiceCount = row.count;
@@ -176,6 +179,14 @@ void Harmony::process(float* left, float* right, int n, float blend) {
         voice.live = read;
     }
     const float mixGain = kOutputScale * blend * kVoiceGain[voiceCount];
+    // The voices' tone filters side by side, voice v in lane v (each voice's
+    // grains are made first, in voice order, as before); lanes of voices
+    // that are not sounding carry zeros and are never stored back.
+    static_assert(kVoices <= 4);
+    const Biquad idle;
+    QuadSection highPass, shelf;
+    highPass.load(voices[0].highPass, voices[1].highPass, voices[2].highPass, idle);
+    shelf.load(voices[0].shelf, voices[1].shelf, voices[2].shelf, idle);
 
     for (int i = 0; i < n; ++i) {
         const float m = (left[i] + right[i]) / 2.0f;
@@ -202,6 +213,7 @@ void Harmony::process(float* left, float* right, int n, float blend) {
         if (reading && t > 0) {
             float sumL = 0.0f, sumR = 0.0f;
             const bool lfoTick = (count % kLfoTick) == 0;
+            float grain[4] = {0.0f, 0.0f, 0.0f, 0.0f};
             for (int v = 0; v < voiceCount; ++v) {
                 Voice& voice = voices[v];
                 if (lfoTick) {
@@ -212,9 +224,12 @@ void Harmony::process(float* left, float* right, int n, float blend) {
                     }
                     voice.drift = humanize * kDriftSemitones * std::sin(2.0f * kPi * voice.lfoPhase);
                 }
-                float s = synth(voice, v, t);
-                s = voice.highPass.process(s);
-                s = voice.shelf.process(s);
+                grain[v] = synth(voice, v, t);
+            }
+            const V4 toned = shelf.process(highPass.process(V4{grain[0], grain[1], grain[2], 0.0f}));
+            for (int v = 0; v < voiceCount; ++v) {
+                Voice& voice = voices[v];
+                float s = toned[v];
                 if (voice.baseDelay > 1.0f) {
                     voice.voiceDelay.push(s);
                     s = voice.voiceDelay.read(voice.baseDelay);
@@ -228,6 +243,10 @@ void Harmony::process(float* left, float* right, int n, float blend) {
             for (Voice& voice : voices) voice.synthTime = static_cast<double>(t);
         }
         ++count;
+    }
+    for (int v = 0; v < voiceCount; ++v) {
+        highPass.store(v, voices[v].highPass);
+        shelf.store(v, voices[v].shelf);
     }
 }
 
@@ -249,14 +268,27 @@ void Harmony::placeMarks() {
 
         int64_t chosen = next;
         if (radius >= 1) {
+            // Four candidates at a time, each lane summing its own products in
+            // order of i; lanes past the last candidate are dropped.
             float best = 0.0f;
-            for (int64_t p = next - radius; p <= next + radius; ++p) {
-                float sum = 0.0f;
-                for (int64_t i = -E; i <= E; i += 2)
-                    sum += ring[(lastMark + i) & kRingMask] * ring[(p + i) & kRingMask];
-                if (p == next - radius || sum > best) {
-                    best = sum;
-                    chosen = p;
+            for (int64_t p0 = next - radius; p0 <= next + radius; p0 += 4) {
+                V4 acc = {};
+                const bool contiguous = ((p0 - E) & kRingMask) < ((p0 + 3 + E) & kRingMask);
+                for (int64_t i = -E; i <= E; i += 2) {
+                    const float* at = ring + ((p0 + i) & kRingMask);
+                    V4 y;
+                    if (contiguous) __builtin_memcpy(&y, at, sizeof(y));
+                    else
+                        y = V4{ring[(p0 + i) & kRingMask], ring[(p0 + 1 + i) & kRingMask],
+                               ring[(p0 + 2 + i) & kRingMask], ring[(p0 + 3 + i) & kRingMask]};
+                    acc += ring[(lastMark + i) & kRingMask] * y;
+                }
+                for (int k = 0; k < 4 && p0 + k <= next + radius; ++k) {
+                    const int64_t p = p0 + k;
+                    if (p == next - radius || acc[k] > best) {
+                        best = acc[k];
+                        chosen = p;
+                    }
                 }
             }
         }

@@ -68,8 +68,9 @@ public:
     float toneDb = 0;
     int key = 0, scale = 0;
     Xorshift32 rng{777};
+    // What the last redesign was made for (the shared gate of ModCtl.h).
     int cachedStyle = -1;
-    float cachedK0 = 0, cachedK1 = 0, cachedK2 = 0;
+    float cachedK[3] = {0, 0, 0};
     // target(note, v) - note depends only on the note's degree in the key:
     // kept per voice and degree for the key, scale and style it was made for.
     int offsetByDegree[kVoices][12] = {};

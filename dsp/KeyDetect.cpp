@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Tables.h"
+
 namespace fxp {
 
 namespace {
@@ -30,8 +32,6 @@ constexpr double kBassHz = 180.0;
 constexpr double kMaxPeakDeviation = 0.4;  // semitones from the nearest note
 
 // Scoring.
-constexpr unsigned kMajorMask = 0xab5;
-constexpr unsigned kMinorMask = 0x5ad;
 constexpr double kTunedMinEstimates = 400;
 constexpr double kTunedShare = 0.75;
 constexpr double kChordMinSeconds = 2;

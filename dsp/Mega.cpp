@@ -2,7 +2,11 @@
 
 #include <cmath>
 
+#include "StereoSection.h"
+
 namespace fxp {
+
+using namespace simd;
 
 namespace {
 
@@ -24,8 +28,6 @@ constexpr float kEchoGainB = 0.45f;
 constexpr float kEchoFeedback = 0.35f;
 constexpr float kEchoLineSeconds = 0.5f;
 constexpr int kEchoLineHeadroom = 4;
-
-inline float clampf(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); }
 
 } // namespace
 
@@ -88,19 +90,38 @@ void Mega::process(float* left, float* right, int n) {
     const bool echoes = echoMix > 0.0f;
     float* io[2] = {left, right};
 
-    for (int i = 0; i < n; ++i) {
+    // Both channels' horn filters and clipper side by side in vector lanes,
+    // each lane as the scalar filters and pade() would run it.
+    StereoSection hp1, hp2, peak1, peak2, lp1, lp2;
+    hp1.load(hornHp[0].s1, hornHp[1].s1);
+    hp2.load(hornHp[0].s2, hornHp[1].s2);
+    peak1.load(horn1[0], horn1[1]);
+    peak2.load(horn2[0], horn2[1]);
+    lp1.load(hornLp[0].s1, hornLp[1].s1);
+    lp2.load(hornLp[0].s2, hornLp[1].s2);
+
+    // In pieces: first the noise of a piece, then its samples. The sine
+    // call stays out of the sample loop, where it would make the compiler
+    // spill the filter lanes around each call.
+    constexpr int kPiece = 64;
+    float noiseAt[kPiece];
+    for (int start = 0; start < n; start += kPiece) {
+    const int pieceEnd = n - start < kPiece ? n : start + kPiece;
+    for (int i = start; i < pieceEnd; ++i) {
         humPhase += phaseStep;
         if (humPhase >= 1.0f) humPhase -= 1.0f;
         const float u = radioRng.uniform();
-        const float noise = staticLevel * (2.0f * u - 1.0f) + humLevel * std::sin(2.0f * kPi * humPhase);
-
+        noiseAt[i - start] = staticLevel * (2.0f * u - 1.0f) + humLevel * std::sin(2.0f * kPi * humPhase);
+    }
+    for (int i = start; i < pieceEnd; ++i) {
+        const float noise = noiseAt[i - start];
+        const V4 y = peak2.process(peak1.process(hp2.process(hp1.process(V4{left[i], right[i], 0.0f, 0.0f}))));
+        const V4 v = y * hornDrive;
+        V4 cl = vpade(v);
+        if (hard) cl = kHardShare * vclamp(v, -kHardLimit, kHardLimit) + kSoftShare * cl;
+        const V4 zv = lp2.process(lp1.process(cl * clipOut));
         for (int c = 0; c < 2; ++c) {
-            const float x = io[c][i];
-            const float y = horn2[c].process(horn1[c].process(hornHp[c].process(x)));
-            const float v = y * hornDrive;
-            float cl = pade(v);
-            if (hard) cl = kHardShare * clampf(v, -kHardLimit, kHardLimit) + kSoftShare * cl;
-            float z = hornLp[c].process(cl * clipOut);
+            float z = zv[c];
             if (echoes) {
                 DelayLine& d = echoLine[c];
                 // Read before this sample is written: the tap positions count
@@ -112,6 +133,14 @@ void Mega::process(float* left, float* right, int n) {
             io[c][i] = noise + z;
         }
     }
+    }
+
+    hp1.store(hornHp[0].s1, hornHp[1].s1);
+    hp2.store(hornHp[0].s2, hornHp[1].s2);
+    peak1.store(horn1[0], horn1[1]);
+    peak2.store(horn2[0], horn2[1]);
+    lp1.store(hornLp[0].s1, hornLp[1].s1);
+    lp2.store(hornLp[0].s2, hornLp[1].s2);
 }
 
 void engineClear(Mega& m) {

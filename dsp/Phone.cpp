@@ -102,48 +102,65 @@ void Phone::process(float* left, float* right, int n) {
     smooth[0].load(crushLp[0].s1, crushLp[1].s1);
     smooth[1].load(crushLp[0].s2, crushLp[1].s2);
 
-    for (int i = 0; i < n; ++i) {
-        V4 yv = V4{left[i], right[i], 0.0f, 0.0f};
+    // In pieces of three passes: the line filters and the level detector,
+    // then the compressor's gains (the library's log and exp), then the rest.
+    // The library calls get a loop of their own, so that the filter lanes are
+    // not spilled around each call; every value is the one the frame would
+    // have computed in turn.
+    constexpr int kPiece = 64;
+    float yAt[2][kPiece], gainAt[kPiece];
+    for (int start = 0; start < n; start += kPiece) {
+        const int m = n - start < kPiece ? n - start : kPiece;
+        for (int k = 0; k < m; ++k) {
+            const int i = start + k;
+            V4 yv = V4{left[i], right[i], 0.0f, 0.0f};
 #pragma GCC unroll 6
-        for (int k = 0; k < 6; ++k) yv = line[k].process(yv);
-        const float y[2] = {yv[0], yv[1]};
-
-        levelEnv.process(std::fabs(y[0] + y[1]));
-        if (std::fabs(levelEnv.env) < kFlushBelow) levelEnv.env = 0.0f;
-        const float level = 20.0f * std::log10(std::fmax(levelEnv.env + 1e-6f, 1e-9f));
-        const float r = level > kThresholdDb ? (level - kThresholdDb) * invRatio + kThresholdDb - level : 0.0f;
-        const float g = std::exp((r + makeupDb) * kDbToLn) * clipDrive;
-
-        float v[2];
-        for (int ch = 0; ch < 2; ++ch) v[ch] = pade(y[ch] * g) * clipOut;
-
-        if (crush) {
-            holdPhase += holdStep;
-            if (holdPhase >= 1.0f) {
-                holdPhase -= 1.0f;
-                crushHeld[0] = crushSample(v[0]);
-                crushHeld[1] = crushSample(v[1]);
-            }
-            const V4 c = smooth[1].process(smooth[0].process(V4{crushHeld[0], crushHeld[1], 0.0f, 0.0f}));
-            for (int ch = 0; ch < 2; ++ch) v[ch] += (c[ch] - v[ch]) * crushMix;
-            if (dropouts) {
-                const int k = dropoutCount;
-                dropoutCount = k - 1;
-                if (k < 2) {
-                    const float u1 = noiseRng.uniform();
-                    dropoutCount = static_cast<int>(sampleRate * (kDropoutMinS + kDropoutRangeS * u1));
-                    const float u2 = noiseRng.uniform();
-                    dropoutTarget = u2 < dropChance ? kDropoutFloor : 1.0f;
-                }
-                dropoutGain += (dropoutTarget - dropoutGain) * kDropoutSlew;
-                v[0] *= dropoutGain;
-                v[1] *= dropoutGain;
-            }
+            for (int s = 0; s < 6; ++s) yv = line[s].process(yv);
+            yAt[0][k] = yv[0];
+            yAt[1][k] = yv[1];
+            levelEnv.process(std::fabs(yv[0] + yv[1]));
+            if (std::fabs(levelEnv.env) < kFlushBelow) levelEnv.env = 0.0f;
+            gainAt[k] = levelEnv.env;
         }
+        for (int k = 0; k < m; ++k) {
+            const float level = 20.0f * std::log10(std::fmax(gainAt[k] + 1e-6f, 1e-9f));
+            const float r = level > kThresholdDb ? (level - kThresholdDb) * invRatio + kThresholdDb - level : 0.0f;
+            gainAt[k] = std::exp((r + makeupDb) * kDbToLn) * clipDrive;
+        }
+        for (int k = 0; k < m; ++k) {
+            const int i = start + k;
+            const float g = gainAt[k];
+            float v[2];
+            for (int ch = 0; ch < 2; ++ch) v[ch] = pade(yAt[ch][k] * g) * clipOut;
 
-        const float z = noiseAmount * (2.0f * noiseRng.uniform() - 1.0f);
-        left[i] = v[0] + z;
-        right[i] = v[1] + z;
+            if (crush) {
+                holdPhase += holdStep;
+                if (holdPhase >= 1.0f) {
+                    holdPhase -= 1.0f;
+                    crushHeld[0] = crushSample(v[0]);
+                    crushHeld[1] = crushSample(v[1]);
+                }
+                const V4 c = smooth[1].process(smooth[0].process(V4{crushHeld[0], crushHeld[1], 0.0f, 0.0f}));
+                for (int ch = 0; ch < 2; ++ch) v[ch] += (c[ch] - v[ch]) * crushMix;
+                if (dropouts) {
+                    const int d = dropoutCount;
+                    dropoutCount = d - 1;
+                    if (d < 2) {
+                        const float u1 = noiseRng.uniform();
+                        dropoutCount = static_cast<int>(sampleRate * (kDropoutMinS + kDropoutRangeS * u1));
+                        const float u2 = noiseRng.uniform();
+                        dropoutTarget = u2 < dropChance ? kDropoutFloor : 1.0f;
+                    }
+                    dropoutGain += (dropoutTarget - dropoutGain) * kDropoutSlew;
+                    v[0] *= dropoutGain;
+                    v[1] *= dropoutGain;
+                }
+            }
+
+            const float z = noiseAmount * (2.0f * noiseRng.uniform() - 1.0f);
+            left[i] = v[0] + z;
+            right[i] = v[1] + z;
+        }
     }
 
     line[0].store(bandHp[0].s1, bandHp[1].s1);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Vec4.h"
+
 namespace fxp {
 
 namespace {
@@ -34,8 +36,9 @@ constexpr float kMedianOctaves = 0.4f;
 constexpr int kHeldMisses = 3;            // misses m0 = 0..3 republish the held period
 constexpr int kMissCap = 1 << 30;         // keeps the miss counter from overflowing in endless silence
 
-// Lags evaluated together so that the inner sum runs lane-wise.
-constexpr int kLanes = 8;
+// Lags evaluated together so that the inner sum runs lane-wise, in four-float
+// vectors.
+constexpr int kLanes = 16;
 
 // Sizes a vector to n zeros, reusing its storage when the size is unchanged.
 void zeroFill(std::vector<float>& v, int n) {
@@ -56,7 +59,9 @@ void PitchTracker::init(float sampleRate) {
 
     zeroFill(ring, kRingSize);
     zeroFill(cmnd, maxLag + 2);
-    zeroFill(frame, window + maxLag + 1);
+    // The lag blocks of the difference function read up to kLanes - 1 samples
+    // past the frame.
+    zeroFill(frame, window + maxLag + kLanes);
 
     written = 0;
     hopCount = 0;
@@ -77,37 +82,58 @@ bool PitchTracker::push(float x, int64_t t) {
     return true;
 }
 
-void PitchTracker::differenceFunction() {
-    const float* x = frame.data();
-    float* d = cmnd.data();
-    const int W = window;
-    int tau = 1;
-    // Lag blocks that fit the frame entirely: x[j + tau + k] stays below
-    // W + maxLag for every lane.
-    for (; tau + kLanes - 1 <= maxLag; tau += kLanes) {
-        float acc[kLanes] = {};
+namespace {
+
+// Sums of squared differences for lags 1..maxLag into d[1..maxLag], kLanes
+// lags at a time, each lane summing its own lag's squares in order of j; the
+// vectors are independent sums, so the adds of one j do not wait for each
+// other. The last block may reach past maxLag into the frame's zero
+// padding; those lanes are dropped. The AVX build differs only in the width
+// of its vectors: every lane's arithmetic is the same, so are the sums.
+template <class V, int Width>
+inline __attribute__((always_inline)) void squaredDifferences(const float* x, float* d, int W, int maxLag) {
+    constexpr int kVectors = kLanes / Width;
+    for (int tau = 1; tau <= maxLag; tau += kLanes) {
+        V acc[kVectors] = {};
         const float* y = x + tau;
         for (int j = 0; j < W; ++j) {
-            const float xj = x[j];
-            for (int k = 0; k < kLanes; ++k) {
-                const float diff = xj - y[j + k];
-                acc[k] += diff * diff;
+            V xj;
+            for (int k = 0; k < Width; ++k) xj[k] = x[j];
+#pragma GCC unroll 4
+            for (int v = 0; v < kVectors; ++v) {
+                V yj;
+                __builtin_memcpy(&yj, y + j + Width * v, sizeof(yj));
+                const V diff = xj - yj;
+                acc[v] += diff * diff;
             }
         }
-        for (int k = 0; k < kLanes; ++k) d[tau + k] = acc[k];
+        for (int k = 0; k < kLanes && tau + k <= maxLag; ++k) d[tau + k] = acc[k / Width][k % Width];
     }
-    for (; tau <= maxLag; ++tau) {
-        float acc = 0.0f;
-        for (int j = 0; j < W; ++j) {
-            const float diff = x[j] - x[j + tau];
-            acc += diff * diff;
-        }
-        d[tau] = acc;
-    }
+}
+
+typedef float V8 __attribute__((vector_size(32)));
+
+void squaredDifferencesSse(const float* x, float* d, int W, int maxLag) {
+    squaredDifferences<simd::V4, 4>(x, d, W, maxLag);
+}
+
+__attribute__((target("avx"))) void squaredDifferencesAvx(const float* x, float* d, int W, int maxLag) {
+    squaredDifferences<V8, 8>(x, d, W, maxLag);
+}
+
+using SquaredDifferences = void (*)(const float*, float*, int, int);
+const SquaredDifferences kSquaredDifferences =
+    __builtin_cpu_supports("avx") ? squaredDifferencesAvx : squaredDifferencesSse;
+
+} // namespace
+
+void PitchTracker::differenceFunction() {
+    float* d = cmnd.data();
+    kSquaredDifferences(frame.data(), d, window, maxLag);
     // Cumulative-mean normalisation in place.
     d[0] = 1.0f;
     float sum = 0.0f;
-    for (tau = 1; tau <= maxLag; ++tau) {
+    for (int tau = 1; tau <= maxLag; ++tau) {
         sum += d[tau];
         d[tau] = sum > 0.0f ? d[tau] * static_cast<float>(tau) / sum : 1.0f;
     }

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "LaneReads.h"
+#include "StereoSection.h"
+
 namespace fxp {
 
 namespace {
@@ -109,6 +112,7 @@ void Space::update(const ModCtl& ctl) {
 }
 
 void Space::process(float* left, float* right, int n) {
+    using namespace simd;
     if (n < 1) return;
     const float lfoStep = kLfoHz / sampleRate;
     const float pole = 1.0f - damping;
@@ -116,10 +120,42 @@ void Space::process(float* left, float* right, int n) {
     const float readPredelay = predelay > kMinPredelay ? predelay : kMinPredelay;
     const float d0 = lineDelay[0] + kLineOffset;
     const float d1 = lineDelay[1] + kLineOffset;
-    float dStatic[kLines];
-    for (int i = 0; i < kLines; ++i) dStatic[i] = lineDelay[i] + kLineOffset;
 
-    for (int f = 0; f < n; ++f) {
+    // The eight lines run side by side, lines 0..3 in the lanes of one
+    // vector and 4..7 in another; every lane reads, damps and writes as the
+    // scalar code does one line at a time (DelayLine::read's split of the
+    // delay, its Hermite sum, the damping step with its flush), and the
+    // sums across lines keep their order.
+    int whole[kLines];
+    V4 frac[2] = {};
+    for (int i = 0; i < kLines; ++i) {
+        const float D = lineDelay[i] + kLineOffset;
+        whole[i] = static_cast<int>(D);
+        frac[i / 4][i % 4] = D - static_cast<float>(whole[i]);
+    }
+    V4 damp[2] = {V4{dampState[0], dampState[1], dampState[2], dampState[3]},
+                  V4{dampState[4], dampState[5], dampState[6], dampState[7]}};
+    const DelayLine* linePtr[kLines];
+    for (int i = 0; i < kLines; ++i) linePtr[i] = &lines[i];
+    StereoSection hp, shelf;
+    hp.load(hpL, hpR);
+    shelf.load(shelfL, shelfR);
+
+    // In pieces: first the modulated delays of a piece, then its samples.
+    // The sine calls stay out of the sample loop, where they would make the
+    // compiler spill the lanes around each call.
+    constexpr int kPiece = 64;
+    float modAt[2][kPiece];
+    for (int start = 0; start < n; start += kPiece) {
+    const int pieceEnd = n - start < kPiece ? n : start + kPiece;
+    for (int f = start; f < pieceEnd; ++f) {
+        lfoPhase += lfoStep;
+        if (lfoPhase >= 1.0f) lfoPhase -= 1.0f;
+        const float ph = 2.0f * kPi * lfoPhase;
+        modAt[0][f - start] = d0 + lfoDepth * std::sin(ph);
+        modAt[1][f - start] = d1 + lfoDepth * std::sin(ph + 0.5f * kPi);
+    }
+    for (int f = start; f < pieceEnd; ++f) {
         const float m = 0.5f * (left[f] + right[f]);
 
         float env = duckEnv.process(std::fabs(m));
@@ -131,51 +167,54 @@ void Space::process(float* left, float* right, int n) {
         float u = predelayLine.read(readPredelay);
         for (Allpass& a : diffusers) u = a.process(u);
 
-        lfoPhase += lfoStep;
-        if (lfoPhase >= 1.0f) lfoPhase -= 1.0f;
-        const float ph = 2.0f * kPi * lfoPhase;
+        // Lines 0 and 1 are modulated: their delays split anew each frame.
+        const float D0 = modAt[0][f - start];
+        const float D1 = modAt[1][f - start];
+        whole[0] = static_cast<int>(D0);
+        whole[1] = static_cast<int>(D1);
+        frac[0][0] = D0 - static_cast<float>(whole[0]);
+        frac[0][1] = D1 - static_cast<float>(whole[1]);
 
-        float y[kLines];
-        y[0] = lines[0].read(d0 + lfoDepth * std::sin(ph));
-        y[1] = lines[1].read(d1 + lfoDepth * std::sin(ph + 0.5f * kPi));
-        for (int i = 2; i < kLines; ++i) y[i] = lines[i].read(dStatic[i]);
-
-        for (int i = 0; i < kLines; ++i) {
-            float& st = dampState[i];
-            st += (y[i] - st) * pole;
+        for (int h = 0; h < 2; ++h) {
+            const V4 y = readLanes(linePtr + 4 * h, whole + 4 * h, frac[h], 4);
+            damp[h] += (y - damp[h]) * pole;
             // A state this small is dropped for good, so the tail reaches exact zero.
-            if (std::fabs(st) < kFlushBelow) st = 0.0f;
-            y[i] = st;
+            damp[h] = vflush(damp[h]);
         }
+        const V4 a = damp[0], b = damp[1];
 
-        const float wetL = 0.5f * (y[0] + y[2] + y[4] + y[6]);
-        const float wetR = 0.5f * (y[1] + y[3] + y[5] + y[7]);
+        // wetL = 0.5 (y0 + y2 + y4 + y6), wetR the odd lines, in lanes 0, 1.
+        V4 wet = a + shuffle<2, 3, 2, 3>(a);
+        wet = wet + b;
+        wet = 0.5f * (wet + shuffle<2, 3, 2, 3>(b));
 
         // Walsh-Hadamard butterflies: pairs, quads, halves (Sylvester order).
-        float h[kLines];
-        for (int i = 0; i < kLines; i += 2) {
-            h[i] = y[i] + y[i + 1];
-            h[i + 1] = y[i] - y[i + 1];
-        }
-        for (int i = 0; i < kLines; i += 4) {
-            for (int j = 0; j < 2; ++j) {
-                const float a = h[i + j], b = h[i + j + 2];
-                h[i + j] = a + b;
-                h[i + j + 2] = a - b;
-            }
-        }
-        for (int j = 0; j < 4; ++j) {
-            const float a = h[j], b = h[j + 4];
-            h[j] = a + b;
-            h[j + 4] = a - b;
+        V4 q[2] = {a, b};
+        for (V4& v : q) {
+            const V4 e = shuffle<0, 0, 2, 2>(v), o = shuffle<1, 1, 3, 3>(v);
+            v = shuffle<0, 5, 2, 7>(e + o, e - o);
+            const V4 lo = shuffle<0, 1, 0, 1>(v), hi = shuffle<2, 3, 2, 3>(v);
+            v = shuffle<0, 1, 6, 7>(lo + hi, lo - hi);
         }
         const float inject = 0.5f * u;
-        for (int k = 0; k < kLines; ++k) lines[k].push(mix * h[k] + ((k & 1) ? inject : -inject));
+        const V4 injected = V4{-inject, inject, -inject, inject};
+        const V4 w0 = mix * (q[0] + q[1]) + injected;
+        const V4 w1 = mix * (q[0] - q[1]) + injected;
+        for (int k = 0; k < 4; ++k) {
+            lines[k].push(w0[k]);
+            lines[4 + k].push(w1[k]);
+        }
 
         const float g = kWetGain * duckGain;
-        left[f] += g * shelfL.process(hpL.process(wetL));
-        right[f] += g * shelfR.process(hpR.process(wetR));
+        const V4 out = shelf.process(hp.process(V4{wet[0], wet[1], 0.0f, 0.0f}));
+        left[f] += g * out[0];
+        right[f] += g * out[1];
     }
+    }
+
+    for (int i = 0; i < kLines; ++i) dampState[i] = damp[i / 4][i % 4];
+    hp.store(hpL, hpR);
+    shelf.store(shelfL, shelfR);
 }
 
 } // namespace fxp

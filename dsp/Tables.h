@@ -1,5 +1,6 @@
 // Read-only vocabulary of the effect modules: the module table, the key
-// names and the automatic chain ranks. The row index is the module id.
+// names, the scales and the automatic chain ranks. The row index is the
+// module id.
 #pragma once
 
 namespace fxp {
@@ -41,6 +42,15 @@ enum ModuleId : int {
     kClarity,
     kRider
 };
+
+// Scales by the key detector's and HARMONY's scale index (0 major, 1
+// minor): bit d is set when the tone d semitones above the tonic belongs to
+// the scale.
+inline constexpr unsigned kMajorMask = 0xab5;
+inline constexpr unsigned kMinorMask = 0x5ad;
+
+// A set of modules as a mask of bits by module id.
+constexpr unsigned moduleBit(int module) { return 1u << module; }
 
 const ModuleTable& Mods();
 const KeyNameTable& KeyNames();

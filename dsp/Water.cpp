@@ -119,43 +119,65 @@ void Water::process(float* left, float* right, int n) {
     lp2.load(sweepLp2[0], sweepLp2[1]);
     peak.load(lowPeak[0], lowPeak[1]);
 
-    for (int i = 0; i < n; ++i) {
-        if (redesignCount < 1) {
-            lp1.store(sweepLp1[0], sweepLp1[1]);
-            lp2.store(sweepLp2[0], sweepLp2[1]);
-            designSweep();
-            lp1.load(sweepLp1[0], sweepLp1[1]);
-            lp2.load(sweepLp2[0], sweepLp2[1]);
-            redesignCount = kRedesignEvery;
-        } else {
-            --redesignCount;
+    // In pieces: first the phases, the redesign points and the sines of a
+    // piece, then its samples. The library calls stay out of the sample loop,
+    // where they would make the compiler spill the filter lanes around each
+    // call; every value is the one the frame would have computed in turn.
+    constexpr int kPiece = 64;
+    float flutterAt[kPiece], wobAt[2][kPiece], sweepAt[kPiece];
+    bool redesignAt[kPiece];
+    for (int start = 0; start < n; start += kPiece) {
+        const int m = n - start < kPiece ? n - start : kPiece;
+        for (int i = 0; i < m; ++i) {
+            redesignAt[i] = redesignCount < 1;
+            sweepAt[i] = sweepPhase;
+            if (redesignCount < 1) redesignCount = kRedesignEvery;
+            else --redesignCount;
+            sweepPhase = wrap(sweepPhase + phaseStep);
+            wobblePhase = wrap(wobblePhase + wobbleStep);
+            flutterPhase = wrap(flutterPhase + flutterStep);
+            if (motion) {
+                flutterAt[i] = quarterDepth * std::sin(kTwoPi * flutterPhase);
+                for (int ch = 0; ch < 2; ++ch)
+                    wobAt[ch][i] = std::sin(kTwoPi * wobblePhase + kRightWobbleOffset * static_cast<float>(ch));
+            }
         }
-        sweepPhase = wrap(sweepPhase + phaseStep);
-        wobblePhase = wrap(wobblePhase + wobbleStep);
-        flutterPhase = wrap(flutterPhase + flutterStep);
+        const float sweepAfter = sweepPhase;
 
-        float x[2] = {left[i], right[i]};
-        if (motion) {
-            const float flutter = quarterDepth * std::sin(kTwoPi * flutterPhase);
+        for (int i = 0; i < m; ++i) {
+            const int f = start + i;
+            if (redesignAt[i]) {
+                lp1.store(sweepLp1[0], sweepLp1[1]);
+                lp2.store(sweepLp2[0], sweepLp2[1]);
+                sweepPhase = sweepAt[i];
+                designSweep();
+                lp1.load(sweepLp1[0], sweepLp1[1]);
+                lp2.load(sweepLp2[0], sweepLp2[1]);
+            }
+
+            float x[2] = {left[f], right[f]};
+            if (motion) {
+                const float flutter = flutterAt[i];
+                for (int ch = 0; ch < 2; ++ch) {
+                    DelayLine& line = motionLine[ch];
+                    line.push(x[ch]);
+                    const float d = kMinMotionDelay + halfDepth * (1.0f + wobAt[ch][i]) + flutter;
+                    x[ch] = line.read(std::fmax(d, kMinMotionDelay));
+                }
+            }
+            const V4 yv = peak.process(lp2.process(lp1.process(sub.process(V4{x[0], x[1], 0.0f, 0.0f}))));
             for (int ch = 0; ch < 2; ++ch) {
-                DelayLine& line = motionLine[ch];
-                line.push(x[ch]);
-                const float wob = std::sin(kTwoPi * wobblePhase + kRightWobbleOffset * static_cast<float>(ch));
-                const float d = kMinMotionDelay + halfDepth * (1.0f + wob) + flutter;
-                x[ch] = line.read(std::fmax(d, kMinMotionDelay));
+                float y = yv[ch];
+                if (refl) {
+                    DelayLine& line = reflLine[ch];
+                    line.push(y);
+                    y += reflMix * (kReflGain[0] * line.tap(taps[ch][0]) + kReflGain[1] * line.tap(taps[ch][1]) +
+                                    kReflGain[2] * line.tap(taps[ch][2]));
+                }
+                io[ch][f] = y;
             }
         }
-        const V4 yv = peak.process(lp2.process(lp1.process(sub.process(V4{x[0], x[1], 0.0f, 0.0f}))));
-        for (int ch = 0; ch < 2; ++ch) {
-            float y = yv[ch];
-            if (refl) {
-                DelayLine& line = reflLine[ch];
-                line.push(y);
-                y += reflMix * (kReflGain[0] * line.tap(taps[ch][0]) + kReflGain[1] * line.tap(taps[ch][1]) +
-                                kReflGain[2] * line.tap(taps[ch][2]));
-            }
-            io[ch][i] = y;
-        }
+        sweepPhase = sweepAfter;
     }
 
     sub.store(subHp[0], subHp[1]);

@@ -8,13 +8,24 @@
 
 namespace fxplug {
 
+// The editor's design size (the layout's units), its frame rate, how far the
+// drawing scales, and the window widths the host may propose.
 inline constexpr int kEditorDesignWidth = 1120;
 inline constexpr int kEditorDesignHeight = 720;
+inline constexpr int kEditorFps = 45;
+inline constexpr float kEditorMinScale = 0.6f;
+inline constexpr float kEditorMaxScale = 2.0f;
 inline constexpr int kEditorMinWidth = 720;
-inline constexpr int kEditorMaxWidth = 2240;
+inline constexpr int kEditorMaxWidth = static_cast<int>(kEditorDesignWidth * kEditorMaxScale);
 
 // Keeps a proposed editor size at the design's 1120:720 proportion within
 // the width limits; true when the proposal already was such a size.
+// The height that keeps the design's proportion at width w.
+constexpr int EditorHeightFor(int w) {
+    return static_cast<int>((static_cast<long long>(w) * kEditorDesignHeight * 2 + kEditorDesignWidth) /
+                            (2 * kEditorDesignWidth));
+}
+
 inline bool ConstrainEditorSize(int& width, int& height) {
     const int w = std::clamp(width, kEditorMinWidth, kEditorMaxWidth);
     const int h = static_cast<int>(std::round(static_cast<double>(w) * kEditorDesignHeight / kEditorDesignWidth));

@@ -13,16 +13,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Identity.h"
 #include "ParamIds.h"
 
 namespace fxplug {
 
 namespace {
 
-constexpr std::string_view kFolderBelowHome[] = {"Library", "Audio", "Presets", "Norvask", "Zarvelo"};
+constexpr std::string_view kFolderBelowHome[] = {".vst3", "presets", kZarveloVendor, kZarveloName};
 // Only this much of the header line is examined; the version digit is not.
 constexpr std::string_view kHeaderPrefix = "Zarvelo preset";
 // The first line is read as if into a 64-byte buffer: at most 63 bytes, up to
@@ -34,9 +36,7 @@ bool IsControl(char c) {
     return u < 0x20 || u == 0x7f;
 }
 
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 const char* SkipSpace(const char* p, const char* end) {
     while (p < end && IsSpace(*p)) {
@@ -81,15 +81,49 @@ int CompareAsciiNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-std::string Base() {
-    const char* home = std::getenv("HOME");
-    return (home != nullptr && home[0] != '\0') ? std::string(home) : std::string(".");
+// getpwuid_r rather than getpwuid: a host may look up users on other threads.
+std::string UserDatabaseHome() {
+    const long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(hint > 0 ? static_cast<size_t>(hint) : 4096);
+    passwd entry{};
+    passwd* found = nullptr;
+    for (;;) {
+        const int rc = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+        if (rc == ERANGE && buffer.size() < (size_t{1} << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        break;
+    }
+    return (found != nullptr && found->pw_dir != nullptr) ? std::string(found->pw_dir) : std::string();
 }
 
 } // namespace
 
+std::string PresetFolderBelowHome() {
+    std::string dir;
+    for (std::string_view level : kFolderBelowHome) {
+        if (!dir.empty()) dir += '/';
+        dir += level;
+    }
+    return dir;
+}
+
+std::string ChooseHomeFolder(const char* homeVariable, const char* userDatabaseHome) {
+    if (homeVariable != nullptr && homeVariable[0] != '\0') return homeVariable;
+    if (userDatabaseHome != nullptr && userDatabaseHome[0] != '\0') return userDatabaseHome;
+    return ".";
+}
+
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    const bool usable = home != nullptr && home[0] != '\0';
+    // The user database is asked only when HOME will not do.
+    return ChooseHomeFolder(home, usable ? nullptr : UserDatabaseHome().c_str());
+}
+
 std::string UserPresetFolder() {
-    std::string dir = Base();
+    std::string dir = HomeFolder();
     for (std::string_view level : kFolderBelowHome) {
         dir += '/';
         dir += level;
@@ -147,8 +181,7 @@ bool IsSafePresetName(std::string_view name) {
     if (name == "." || name == "..") {
         return false;
     }
-    return std::none_of(name.begin(), name.end(),
-                        [](char c) { return IsControl(c) || c == '/' || c == '\\'; });
+    return std::none_of(name.begin(), name.end(), [](char c) { return IsControl(c) || c == '/' || c == '\\'; });
 }
 
 std::string FormatPresetText(const ParamPort& params) {

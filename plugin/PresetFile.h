@@ -19,9 +19,22 @@ inline constexpr size_t kMaxPresetNameBytes = 48;
 // Parameters 0..70 travel in a file; FX Bypass, Key, Scale and Solo do not.
 inline constexpr int kPresetParamCount = 71;
 
-// "<HOME>/Library/Audio/Presets/Norvask/Zarvelo" ("." for an unset or empty
-// HOME), creating each missing level below the home folder. Never fails:
-// creation errors show up later as a failed save or an empty list.
+// The user preset folder below the home folder, ".vst3/presets/Norvask/Zarvelo":
+// where VST 3 hosts on Linux keep user presets, beside the installed bundles
+// in ~/.vst3.
+std::string PresetFolderBelowHome();
+
+// The home folder: HOME when it is set and not empty, else the home that the
+// user database gives for the process's user (a host started without HOME
+// still keeps presets in the user's home), else ".".
+std::string HomeFolder();
+
+// HomeFolder's choice from its two sources; either may be null.
+std::string ChooseHomeFolder(const char* homeVariable, const char* userDatabaseHome);
+
+// "<home>/.vst3/presets/Norvask/Zarvelo", creating each missing level below
+// the home folder. Never fails: creation errors show up later as a failed
+// save or an empty list.
 std::string UserPresetFolder();
 
 // Preset names in the folder: entries longer than the suffix that end with

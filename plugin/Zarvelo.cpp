@@ -21,36 +21,21 @@ using iplug::FourCC;
 constexpr int kUniqueId = FourCC("Zv01");
 constexpr int kMfrId = FourCC("Nrvk");
 constexpr int kScratchInL = 0, kScratchInR = 1, kScratchOutL = 2, kScratchOutR = 3, kScratchSide = 4;
-constexpr Steinberg::uint32 kChordValidBit = 1u << 18;
 constexpr int kChordMaskBits = 0x7FF;
 
 iplug::Config makeConfig() {
     iplug::Config c{};
     c.nParams = kNumParams;
-    c.nPresets = 1;
     c.channelIOStr = kZarveloChannelIO;
-    c.pluginName = kZarveloName;
-    c.productName = kZarveloName;
-    c.mfrName = kZarveloVendor;
-    c.vendorVersion = 0x00010000;
-    c.uniqueID = kUniqueId;
-    c.mfrID = kMfrId;
     c.latency = 0;
-    c.plugDoesMidiIn = false;
-    c.plugDoesMidiOut = false;
-    c.plugDoesMPE = false;
-    c.plugDoesChunks = true;
-    c.plugType = 0;
     c.plugHasUI = true;
     c.plugWidth = kEditorWidth;
     c.plugHeight = kEditorHeight;
-    c.plugMinWidth = 720;
-    c.plugMaxWidth = 2240;
-    c.plugMinHeight = 432;
-    c.plugMaxHeight = 1440;
+    c.plugMinWidth = fxplug::kEditorMinWidth;
+    c.plugMaxWidth = fxplug::kEditorMaxWidth;
+    c.plugMinHeight = fxplug::EditorHeightFor(fxplug::kEditorMinWidth);
+    c.plugMaxHeight = fxplug::EditorHeightFor(fxplug::kEditorMaxWidth);
     c.plugHostResize = true;
-    c.bundleID = "com.norvask.vst3.zarvelo";
-    c.appGroupID = "com.norvask.zarvelo.shared";
     return c;
 }
 
@@ -78,10 +63,10 @@ const Steinberg::PClassInfo2& classInfo() {
         c.cardinality = Steinberg::kManyInstances;
         copyText(c.category, sizeof c.category, "Audio Module Class");
         copyText(c.name, sizeof c.name, kZarveloName);
-        c.classFlags = 2;
+        c.classFlags = Steinberg::Vst::kSimpleModeSupported;
         copyText(c.subCategories, sizeof c.subCategories, "Fx");
         copyText(c.vendor, sizeof c.vendor, "");
-        copyText(c.version, sizeof c.version, "1.0.0");
+        copyText(c.version, sizeof c.version, kZarveloVersion);
         copyText(c.sdkVersion, sizeof c.sdkVersion, "VST 3.8.1");
         return c;
     }();
@@ -198,7 +183,7 @@ void Zarvelo::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int 
 
     const iplug::IProcessContextInfo& ctx = GetProcessContextInfo();
     engine.hostChordRoot = -1;
-    if ((ctx.state & kChordValidBit) && GetTimeInfo().transportIsRunning) {
+    if ((ctx.state & Steinberg::Vst::ProcessContext::kChordValid) && GetTimeInfo().transportIsRunning) {
         engine.hostChordRoot = ctx.chordKeyNote % 12;
         engine.hostChordMask = ctx.chordMask & kChordMaskBits;
     }

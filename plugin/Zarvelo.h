@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "EditorHooks.h"
 #include "Engine.h"
+#include "Identity.h"
 #include "ParamIds.h"
 #include "iplug/IPlugVST3.h"
 
-// Plug-in identity, shared by the factory entry and the tests.
-inline constexpr const char* kZarveloName = "Zarvelo";
-inline constexpr const char* kZarveloVendor = "Norvask";
+// Mono to stereo, stereo to stereo, stereo with a stereo side-chain to stereo.
 inline constexpr const char* kZarveloChannelIO = "1-2 2-2 2.2-2";
-inline constexpr int kEditorWidth = 1120;
-inline constexpr int kEditorHeight = 720;
-inline constexpr int kEditorFps = 45;
+inline constexpr int kEditorWidth = fxplug::kEditorDesignWidth;
+inline constexpr int kEditorHeight = fxplug::kEditorDesignHeight;
+using fxplug::kEditorFps;
 inline constexpr int kStateVersion = 2;
 // OnReset prepares the engine for the host's block size within these bounds.
 inline constexpr int kMinEngineBlock = 64;

@@ -8,9 +8,10 @@
 //                  [--list-params] [--dump-params] [--print-edits]
 //
 // --preset loads a factory preset by its name and --preset-file a user preset
-// file, both with the plug-in's own preset code writing through the VST 3
-// controller, after --state-in and before --set. --print-edits lists the
-// gestures the plug-in sent to the host (begin, perform, end) while rendering.
+// file (those the plug-in saves, see the help), both with the plug-in's own
+// preset code writing through the VST 3 controller, after --state-in and
+// before --set. --print-edits lists the gestures the plug-in sent to the host
+// (begin, perform, end) while rendering.
 //
 // NAME is a parameter's title or its index; VALUE a plain value ("-6", "35")
 // or a display text ("LO-FI", "Minor"). The host context offers a run loop
@@ -29,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "FactoryPresetValues.h"
 #include "ChainRules.h"
+#include "FactoryPresetValues.h"
 #include "ParamPort.h"
 #include "PresetFile.h"
 #include "TestSignals.h"
@@ -97,7 +98,8 @@ int paramId(const zvhost::Plugin& p, const std::string& name) {
     if (byName >= 0) return byName;
     char* end = nullptr;
     const long idx = std::strtol(name.c_str(), &end, 10);
-    if (end && *end == 0 && !name.empty() && idx >= 0 && idx < p.controller->getParameterCount()) return static_cast<int>(idx);
+    if (end && *end == 0 && !name.empty() && idx >= 0 && idx < p.controller->getParameterCount())
+        return static_cast<int>(idx);
     return -1;
 }
 
@@ -141,10 +143,10 @@ private:
 void printEdits(const zvhost::RecordingHandler& handler) {
     for (const auto& e : handler.events) {
         switch (e.kind) {
-        case zvhost::RecordingHandler::kBegin: std::printf("begin\t%u\n", e.id); break;
-        case zvhost::RecordingHandler::kPerform: std::printf("perform\t%u\t%.17g\n", e.id, e.value); break;
-        case zvhost::RecordingHandler::kEnd: std::printf("end\t%u\n", e.id); break;
-        case zvhost::RecordingHandler::kRestart: std::printf("restart\t%g\n", e.value); break;
+            case zvhost::RecordingHandler::kBegin: std::printf("begin\t%u\n", e.id); break;
+            case zvhost::RecordingHandler::kPerform: std::printf("perform\t%u\t%.17g\n", e.id, e.value); break;
+            case zvhost::RecordingHandler::kEnd: std::printf("end\t%u\n", e.id); break;
+            case zvhost::RecordingHandler::kRestart: std::printf("restart\t%g\n", e.value); break;
         }
     }
 }
@@ -155,7 +157,9 @@ int usage() {
                  "                      [--side FILE] [--block N] [--rate HZ] [--64] [--tempo BPM]\n"
                  "                      [--set NAME=VALUE ...] [--chain NAME,NAME,...]\n"
                  "                      [--state-in FILE] [--state-out FILE] [--preset NAME] [--preset-file FILE]\n"
-                 "                      [--list-params] [--dump-params] [--print-edits]\n");
+                 "                      [--list-params] [--dump-params] [--print-edits]\n"
+                 "The plug-in keeps user presets (files for --preset-file) in $HOME/%s/.\n",
+                 fxplug::PresetFolderBelowHome().c_str());
     return 2;
 }
 
@@ -317,7 +321,8 @@ int main(int argc, char** argv) {
             bool ok;
             if (use64) {
                 const double* ip[2] = {in64[0].data() + pos, in64.back().data() + pos};
-                const double* sp[2] = {useSide ? sc64[0].data() + pos : nullptr, useSide ? sc64[1].data() + pos : nullptr};
+                const double* sp[2] = {useSide ? sc64[0].data() + pos : nullptr,
+                                       useSide ? sc64[1].data() + pos : nullptr};
                 double* op[2] = {out64[0].data() + pos, out64[1].data() + pos};
                 ok = plug.process64(ip, useSide ? sp : nullptr, op, n, &ctx);
             } else {

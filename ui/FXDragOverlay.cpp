@@ -21,6 +21,26 @@ bool FXDragOverlay::IsDirty() {
     return was;
 }
 
+IRECT FXDragOverlay::currentArea() const {
+    const int m = ctx.dragModule;
+    if (!IsModule(m)) return {};
+    const float x = ctx.dragPos.x, y = ctx.dragPos.y;
+    // The halo (the ghost grown by 6) and the hint line under it, with a
+    // pixel to spare for antialiasing.
+    IRECT area = IRECT(x - 60, y - 22, x + 60, y + 22).GetPadded(7);
+    area = area.Union(IRECT(x - 101, y + 25, x + 101, y + 41));
+    // The highlight's outline is stroked 2 wide, 2 outside the chain strip.
+    if (ctx.chainRect.Contains(x, y)) area = area.Union(ctx.chainRect.GetPadded(4));
+    return area.Intersect(mRECT);
+}
+
+IRECT FXDragOverlay::DirtyArea() {
+    const IRECT now = currentArea();
+    const IRECT area = lastArea.Union(now);
+    lastArea = now;
+    return area;
+}
+
 void FXDragOverlay::Draw(IGraphics& g) {
     const int m = ctx.dragModule;
     if (!IsModule(m)) return;

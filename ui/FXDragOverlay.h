@@ -16,9 +16,18 @@ public:
     // Dirty on every frame of a drag and on one more after it, which repaints
     // the window without the ghost.
     bool IsDirty() override;
+    // Only where the ghost, its hint and the drop highlight were drawn last
+    // frame and will be drawn now: a drag then repaints a few small areas
+    // instead of the whole window, and looks the same.
+    iplug::igraphics::IRECT DirtyArea() override;
 
     Ctx& ctx;
     bool wasDragging = false;
+    // What the last frame's drawing covered.
+    iplug::igraphics::IRECT lastArea;
+
+private:
+    iplug::igraphics::IRECT currentArea() const;
 };
 
 } // namespace fxui

@@ -9,6 +9,9 @@
 #include "Ctx.h"
 #include "FXAB.h"
 #include "FXBackground.h"
+#include "FXChain.h"
+#include "FXDragOverlay.h"
+#include "FXEffectGrid.h"
 #include "FXKeyPanel.h"
 #include "FXKnob.h"
 #include "FXLabel.h"
@@ -17,11 +20,8 @@
 #include "FXPanel.h"
 #include "FXPanelHeader.h"
 #include "FXPills.h"
-#include "FXResizer.h"
-#include "FXChain.h"
-#include "FXDragOverlay.h"
-#include "FXEffectGrid.h"
 #include "FXPresetBar.h"
+#include "FXResizer.h"
 #include "FXSaveButton.h"
 #include "FXVisualizer.h"
 #include "Palette.h"
@@ -77,7 +77,7 @@ void BuildLayout(Zarvelo& plugin, IGraphics* g) {
 
     // 1. Hover, scale limits, fonts.
     g->EnableMouseOver(true);
-    g->SetScaleConstraints(0.6f, 2.0f);
+    g->SetScaleConstraints(fxplug::kEditorMinScale, fxplug::kEditorMaxScale);
     g->LoadFont("Poppins-Medium", "Poppins-Medium.ttf");
     g->LoadFont("Poppins-SemiBold", "Poppins-SemiBold.ttf");
     g->LoadFont("DMMono", "DMMono-Medium.ttf");

@@ -7,6 +7,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -38,23 +39,32 @@ cairo_operator_t Operator(const IBlend* blend) {
 }
 
 // A face shared by every editor of the process: FreeType faces are loaded
-// once per file and kept for the life of the process, so two editors that
-// open at once (on hosts that run them on different threads) share them
-// under one lock.
+// once per file, so two editors that open at once (on hosts that run them
+// on different threads) share them under one lock.
+//
+// The faces are never released, nor is the cache: Cairo keeps fonts in
+// caches of its own, shared with a host that draws with Cairo too, and lets
+// go of them when it likes, possibly after this module is unloaded; a
+// FreeType face freed before that, or a clean-up call back into this
+// module, would crash the host.
 class FaceCache {
 public:
     static FaceCache& Get() {
-        static FaceCache cache;
-        return cache;
+        static FaceCache* cache = new FaceCache;
+        return *cache;
     }
 
     // A new reference to the face of the file at path, or null when it does
-    // not load.
+    // not load (it is tried again next time: the file may yet appear).
     cairo_font_face_t* FaceForFile(const char* path) {
         std::lock_guard<std::mutex> lock(mMutex);
         auto it = mFaces.find(path);
-        if (it == mFaces.end()) it = mFaces.emplace(path, load(path)).first;
-        return it->second ? cairo_font_face_reference(it->second) : nullptr;
+        if (it == mFaces.end()) {
+            cairo_font_face_t* face = load(path);
+            if (!face) return nullptr;
+            it = mFaces.emplace(path, face).first;
+        }
+        return cairo_font_face_reference(it->second);
     }
 
     // A new reference to the system's sans-serif face (through fontconfig),
@@ -73,13 +83,6 @@ public:
 
 private:
     FaceCache() = default;
-    // The library itself is left to the process's end: Cairo may hold the
-    // faces (and so call FT_Done_Face) after this cache has gone.
-    ~FaceCache() {
-        for (auto& [path, face] : mFaces)
-            if (face) cairo_font_face_destroy(face);
-        if (mFallback) cairo_font_face_destroy(mFallback);
-    }
 
     cairo_font_face_t* load(const char* path) {
         if (!mLibrary && FT_Init_FreeType(&mLibrary) != 0) {
@@ -93,10 +96,7 @@ private:
             return nullptr;
         }
         cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ft, 0);
-        static const cairo_user_data_key_t kFtKey{};
-        if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS ||
-            cairo_font_face_set_user_data(face, &kFtKey, ft, [](void* p) { FT_Done_Face(static_cast<FT_Face>(p)); }) !=
-                CAIRO_STATUS_SUCCESS) {
+        if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
             cairo_font_face_destroy(face);
             FT_Done_Face(ft);
             return nullptr;
@@ -178,10 +178,9 @@ struct CairoBackend::Font {
 // while drawing allocates nothing.
 struct CairoBackend::Fonts {
     static constexpr int kMaxFonts = 16;
-    using Entry = Font;
-    Entry entries[kMaxFonts];
+    Font entries[kMaxFonts];
     int count = 0;
-    Entry fallback;
+    Font fallback;
     bool fallbackTried = false;
     cairo_font_options_t* options = MakeFontOptions();
 
@@ -192,7 +191,7 @@ struct CairoBackend::Fonts {
     }
 
     // Fills in the vertical metrics of e.face; false when Cairo cannot use it.
-    bool measure(Entry& e) const {
+    bool measure(Font& e) const {
         cairo_matrix_t unit, identity;
         cairo_matrix_init_identity(&unit);
         cairo_matrix_init_identity(&identity);
@@ -208,7 +207,7 @@ struct CairoBackend::Fonts {
         return ok;
     }
 
-    const Entry* find(const char* id) {
+    const Font* find(const char* id) {
         if (id[0])
             for (int i = 0; i < count; ++i)
                 if (std::strncmp(entries[i].id, id, IText::kMaxFontName) == 0) return &entries[i];
@@ -240,6 +239,12 @@ void CairoBackend::SetSurfaceSize(int width, int height) {
     if (mSurface) cairo_surface_destroy(mSurface);
     if (mBand) cairo_surface_destroy(mBand);
     mSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(mSurface) != CAIRO_STATUS_SUCCESS) {
+        // Too large to allocate: an empty image, drawn into harmlessly.
+        cairo_surface_destroy(mSurface);
+        width = height = 0;
+        mSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
+    }
     mBand = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, std::min(height, kBandRows));
     mWidth = width;
     mHeight = height;
@@ -299,6 +304,20 @@ void CairoBackend::SetClip(const IRECT& r) {
     cairo_clip(mCr);
 }
 
+void CairoBackend::SetClipRects(const IRECT* rects, int n) {
+    cairo_reset_clip(mCr);
+    cairo_identity_matrix(mCr);
+    cairo_new_path(mCr);
+    for (int i = 0; i < n; ++i) {
+        if (!Finite(rects[i])) continue;
+        const double l = std::round(rects[i].L * mScale), t = std::round(rects[i].T * mScale);
+        const double r = std::round(rects[i].R * mScale), b = std::round(rects[i].B * mScale);
+        if (r > l && b > t) cairo_rectangle(mCr, l, t, r - l, b - t);
+    }
+    applyScale();
+    cairo_clip(mCr);
+}
+
 void CairoBackend::ResetClip() { cairo_reset_clip(mCr); }
 
 void CairoBackend::Clear(const IRECT& r) {
@@ -313,7 +332,7 @@ bool CairoBackend::LoadFont(const char* id, const char* path) {
     if (!id || !*id || !path) return false;
     cairo_font_face_t* face = FaceCache::Get().FaceForFile(path);
     if (!face) return false;
-    Fonts::Entry e;
+    Font e;
     std::strncpy(e.id, id, IText::kMaxFontName - 1);
     e.face = face;
     if (!mFonts->measure(e)) {
@@ -338,8 +357,8 @@ bool CairoBackend::LoadFont(const char* id, const char* path) {
 // descender height the style's size; returns the face's metrics, or null
 // when no face can draw.
 const CairoBackend::Font* CairoBackend::selectFont(const IText& text) {
-    if (!(text.mSize > 0) || !std::isfinite(text.mSize)) return nullptr;
-    const Fonts::Entry* e = mFonts->find(text.mFont);
+    if (!(text.mSize > 0) || !(text.mSize < 10000)) return nullptr;
+    const Font* e = mFonts->find(text.mFont);
     if (!e) return nullptr;
     cairo_set_font_face(mCr, e->face);
     cairo_set_font_size(mCr, text.mSize / e->height);
@@ -436,6 +455,9 @@ void CairoBackend::PathRoundRect(const IRECT& r, float radius) {
 
 void CairoBackend::PathArc(float cx, float cy, float r, float a1, float a2, EWinding winding) {
     if (!Finite(cx) || !Finite(cy) || !Finite(r) || !Finite(a1) || !Finite(a2) || r <= 0) return;
+    // More than one turn draws nothing more (and would cost Cairo a segment per half turn).
+    if (a2 - a1 > 360.f) a2 = a1 + 360.f;
+    if (a1 - a2 > 360.f) a2 = a1 - 360.f;
     // Twelve o'clock is -90 degrees in Cairo, whose angles also grow clockwise on screen.
     if (winding == EWinding::CW) cairo_arc(mCr, cx, cy, r, Rad(a1 - 90.f), Rad(a2 - 90.f));
     else cairo_arc_negative(mCr, cx, cy, r, Rad(a1 - 90.f), Rad(a2 - 90.f));
@@ -564,7 +586,7 @@ void CairoBackend::fillRadial(const IPattern& pattern, bool preserve) {
         const float toIndex = static_cast<float>((kRampSize - 1) / (pattern.r * s));
         unsigned char* band = cairo_image_surface_get_data(mBand);
         const int stride = cairo_image_surface_get_stride(mBand);
-        const int bandRows = cairo_image_surface_get_height(mBand);
+        const int bandRows = std::max(cairo_image_surface_get_height(mBand), 1);
         for (int by = y0; by < y1; by += bandRows) {
             const int rows = std::min(bandRows, y1 - by);
             cairo_surface_flush(mBand);
@@ -662,8 +684,14 @@ void CairoBackend::PathStroke(const IPattern& pattern, float thickness, const IS
     }
     if (valid && sum > 0) cairo_set_dash(mCr, dashes, n, d.mOffset);
     else cairo_set_dash(mCr, nullptr, 0, 0);
+    // Cairo's full coverage grid costs a wide stroke over a steep, dense
+    // line (the glow under a scope trace) milliseconds a frame; on a line
+    // that wide the coarser grid's edges are no different to the eye.
+    const bool wide = thickness * mScale >= kWideStroke;
+    if (wide) cairo_set_antialias(mCr, CAIRO_ANTIALIAS_FAST);
     if (options.mPreserve) cairo_stroke_preserve(mCr);
     else cairo_stroke(mCr);
+    if (wide) cairo_set_antialias(mCr, CAIRO_ANTIALIAS_DEFAULT);
     cairo_set_dash(mCr, nullptr, 0, 0);
     cairo_set_operator(mCr, CAIRO_OPERATOR_OVER);
 }

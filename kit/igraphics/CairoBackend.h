@@ -33,6 +33,7 @@ public:
 
     void SetScale(float scale) override;
     void SetClip(const IRECT& r) override;
+    void SetClipRects(const IRECT* rects, int n) override;
     void ResetClip() override;
     void Clear(const IRECT& r) override;
     bool LoadFont(const char* id, const char* path) override;
@@ -72,6 +73,9 @@ private:
 
     static constexpr int kBandRows = 64;
     static constexpr int kRampSize = 512;
+    // Strokes at least this many physical pixels wide are antialiased on
+    // Cairo's coarser grid.
+    static constexpr float kWideStroke = 5.f;
     cairo_surface_t* mSurface = nullptr;
     // Rows of kBandRows x the image's width, for gradients.
     cairo_surface_t* mBand = nullptr;

@@ -55,6 +55,10 @@ public:
     virtual void OnTextEntryCompletion(const char* str, int valIdx);
     // Asked once per frame; true makes the frame redraw the control.
     virtual bool IsDirty();
+    // Asked right after IsDirty answered true: the part of the control that
+    // must be repainted. A control that covers much but changes little (a
+    // drag ghost over the whole window) names just what it drew and will draw.
+    virtual IRECT DirtyArea() { return mRECT; }
     // Called once the control belongs to a drawing context.
     virtual void OnAttached();
     // The value the pointer at x, y addresses: 0 for a one-value control.

@@ -21,6 +21,13 @@ public:
     virtual void SetScale(float scale) = 0;
     // Restricts everything drawn until ResetClip to r (design units).
     virtual void SetClip(const IRECT& r) = 0;
+    // Restricts drawing to the union of n rectangles; by default to the
+    // rectangle that holds them all.
+    virtual void SetClipRects(const IRECT* rects, int n) {
+        IRECT all;
+        for (int i = 0; i < n; ++i) all = all.Union(rects[i]);
+        SetClip(all);
+    }
     virtual void ResetClip() = 0;
     // Clears r to fully transparent black.
     virtual void Clear(const IRECT& r) = 0;

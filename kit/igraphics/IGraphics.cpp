@@ -138,37 +138,74 @@ void IGraphics::SetPlatformWindowScale(float scale) {
     SetAllControlsDirty();
 }
 
+void IGraphics::addDirty(IRECT r) {
+    r = r.Intersect(IRECT(0, 0, static_cast<float>(mWidth), static_cast<float>(mHeight)));
+    if (r.Empty()) return;
+    // Rectangles that meet are merged, so no pixel is painted twice.
+    bool merged = true;
+    while (merged) {
+        merged = false;
+        for (int i = 0; i < mNDirty; ++i) {
+            if (r.Intersects(mDirty[i]) || r.Contains(mDirty[i].L, mDirty[i].T)) {
+                r = r.Union(mDirty[i]);
+                mDirty[i] = mDirty[--mNDirty];
+                merged = true;
+                break;
+            }
+        }
+    }
+    if (mNDirty == kMaxDirtyRects) {
+        for (int i = 1; i < mNDirty; ++i) mDirty[0] = mDirty[0].Union(mDirty[i]);
+        mNDirty = 1;
+        addDirty(r);
+        return;
+    }
+    mDirty[mNDirty++] = r;
+}
+
 IRECT IGraphics::OnFrame() {
     SyncControlsWithParams();
-    IRECT area;
+    mNDirty = 0;
     // Each control is asked exactly once, in attachment order.
     for (auto& c : mControls)
-        if (c->IsDirty()) area = area.Union(c->GetRECT());
-    if (mPopupMenu->IsDirty()) area = area.Union(mPopupMenu->GetRECT());
-    if (mTextEntry->IsDirty()) area = area.Union(mTextEntry->GetRECT());
+        if (c->IsDirty()) addDirty(c->IsHidden() ? c->GetRECT() : c->DirtyArea());
+    if (mPopupMenu->IsDirty()) addDirty(mPopupMenu->DirtyArea());
+    if (mTextEntry->IsDirty()) addDirty(mTextEntry->DirtyArea());
     mLastFrameDraws = 0;
+    IRECT area;
+    for (int i = 0; i < mNDirty; ++i) area = area.Union(mDirty[i]);
     if (area.Empty()) return area;
-    area = area.Intersect(IRECT(0, 0, static_cast<float>(mWidth), static_cast<float>(mHeight)));
-    drawControls(area, false);
+    drawControls();
     return area;
 }
 
 void IGraphics::DrawAll() {
-    const IRECT all(0, 0, static_cast<float>(mWidth), static_cast<float>(mHeight));
-    drawControls(all, true);
+    mNDirty = 0;
+    addDirty(IRECT(0, 0, static_cast<float>(mWidth), static_cast<float>(mHeight)));
+    drawControls();
 }
 
-void IGraphics::drawControls(const IRECT& area, bool) {
+void IGraphics::drawControls() {
     mInFrame = true;
     if (mBackend) {
         mBackend->SetScale(GetTotalScale());
-        mBackend->SetClip(area);
-        mBackend->Clear(area);
+        for (int i = 0; i < mNDirty; ++i) {
+            mBackend->SetClip(mDirty[i]);
+            mBackend->Clear(mDirty[i]);
+        }
     }
+    IRECT pieces[kMaxDirtyRects];
     auto drawOne = [&](IControl& c) {
-        const IRECT clip = c.GetRECT().Intersect(area);
-        if (!clip.Empty() && !c.IsHidden() && mBackend) {
-            mBackend->SetClip(clip);
+        int n = 0;
+        for (int i = 0; i < mNDirty; ++i) {
+            const IRECT p = c.GetRECT().Intersect(mDirty[i]);
+            if (!p.Empty()) pieces[n++] = p;
+        }
+        if (n > 0 && !c.IsHidden() && mBackend) {
+            if (n == 1)
+                mBackend->SetClip(pieces[0]);
+            else
+                mBackend->SetClipRects(pieces, n);
             mBackend->PathClear();
             c.Draw(*this);
             ++mLastFrameDraws;

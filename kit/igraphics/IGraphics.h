@@ -85,9 +85,16 @@ public:
     // --- the frame ---
     // Polls every control's IsDirty once, in attachment order, and redraws
     // the union of the dirty rectangles: every visible control that meets it
-    // is drawn once, in attachment order, clipped to its own rectangle.
-    // Returns the repainted area in design units (empty when idle).
+    // is drawn once, in attachment order, clipped to its own rectangle and
+    // to that union. Distant dirty rectangles stay apart (a small control
+    // that animates does not make the space between it and another one
+    // repaint). Returns the rectangle that holds the repainted area, in
+    // design units (empty when idle).
     IRECT OnFrame();
+    // The repainted rectangles of the last frame.
+    static constexpr int kMaxDirtyRects = 16;
+    int LastFrameRectCount() const { return mNDirty; }
+    const IRECT& LastFrameRect(int i) const { return mDirty[i]; }
     // Redraws everything now, whatever is dirty.
     void DrawAll();
     // The back end everything is drawn with (not owned; null draws nothing).
@@ -177,7 +184,8 @@ public:
     ITextEntryControl* GetTextEntryControl() const { return mTextEntry.get(); }
 
 private:
-    void drawControls(const IRECT& area, bool all);
+    void drawControls();
+    void addDirty(IRECT r);
     void beginGesture(IControl* c);
     void endGesture(IControl* c);
 
@@ -207,6 +215,8 @@ private:
     bool mLastPressRight = false;
     bool mLastPressWasDouble = false;
     int mLastFrameDraws = 0;
+    IRECT mDirty[kMaxDirtyRects];
+    int mNDirty = 0;
     bool mInFrame = false;
 };
 

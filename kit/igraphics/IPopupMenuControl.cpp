@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "IGraphics.h"
 #include "IPopupMenu.h"
@@ -14,6 +15,14 @@ constexpr float kCheckColumn = 24;
 constexpr float kArrowColumn = 24;
 // Rows a wheel notch scrolls.
 constexpr float kWheelRows = 3;
+
+// The style's font is an array of the same size as the text style's.
+IText textStyle(const IPopupMenuControl::Style& s, const IColor& colour) {
+    IText t(s.textSize, colour, nullptr, EAlign::Near);
+    std::memcpy(t.mFont, s.font, sizeof t.mFont);
+    t.mFont[sizeof t.mFont - 1] = '\0';
+    return t;
+}
 
 void chevron(IGraphics& g, const IColor& c, float x, float y, float dx, float dy) {
     // Two strokes meeting at (x, y), opening away from the direction (dx, dy).
@@ -83,7 +92,7 @@ IPopupMenuControl::Level IPopupMenuControl::makeLevel(IPopupMenu& menu, const IR
     Level l;
     l.menu = &menu;
 
-    const IText text(mStyle.textSize, mStyle.text, mStyle.font[0] ? mStyle.font : nullptr, EAlign::Near);
+    const IText text = textStyle(mStyle, mStyle.text);
     float textW = 0, content = 2 * mStyle.padding;
     for (int i = 0; i < menu.NItems(); ++i) {
         const IPopupMenu::Item* item = menu.GetItem(i);
@@ -344,7 +353,6 @@ bool IPopupMenuControl::OnKeyDown(float, float, const IKeyPress& key) {
 
 void IPopupMenuControl::Draw(IGraphics& g) {
     const Style& s = mStyle;
-    const char* font = s.font[0] ? s.font : nullptr;
     for (const Level& l : mLevels) {
         const IRECT& r = l.rect;
         g.PathRoundRect(r, s.radius);
@@ -376,7 +384,7 @@ void IPopupMenuControl::Draw(IGraphics& g) {
                 g.DrawLine(s.highlight, cx - 1, mid + 3, cx + 4, mid - 4, nullptr, 1.6f);
             }
             const IColor& colour = item->GetEnabled() ? s.text : s.textDisabled;
-            g.DrawText(IText(s.textSize, colour, font, EAlign::Near), item->GetText(),
+            g.DrawText(textStyle(s, colour), item->GetText(),
                        IRECT(r.L + kCheckColumn, row.T, r.R - kArrowColumn, row.B));
             if (item->GetSubmenu()) chevron(g, lit ? s.text : s.textDisabled, r.R - 11, mid, 4, 0);
         }

@@ -1,5 +1,6 @@
-// What a plug-in class hands to its base: counts, names, identifiers and the
-// editor's size limits, in the base's field order.
+// What a plug-in class hands to its base: the parameter count, the channel
+// layouts, the starting latency and the editor's settings. Only what the
+// Linux base reads: the class's names and identifiers go to the factory.
 #pragma once
 
 namespace iplug {
@@ -14,20 +15,8 @@ constexpr int FourCC(const char (&code)[5]) {
 
 struct Config {
     int nParams;
-    int nPresets;
     const char* channelIOStr;
-    const char* pluginName;
-    const char* productName;
-    const char* mfrName;
-    int vendorVersion;
-    int uniqueID;
-    int mfrID;
     int latency;
-    bool plugDoesMidiIn;
-    bool plugDoesMidiOut;
-    bool plugDoesMPE;
-    bool plugDoesChunks;
-    int plugType;
     bool plugHasUI;
     int plugWidth;
     int plugHeight;
@@ -36,8 +25,6 @@ struct Config {
     int plugMinHeight;
     int plugMaxHeight;
     bool plugHostResize;
-    const char* bundleID;
-    const char* appGroupID;
 };
 
 // Nothing is needed on Linux to make an instance; kept so that every

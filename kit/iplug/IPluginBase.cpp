@@ -6,16 +6,7 @@
 namespace iplug {
 
 IPluginBase::IPluginBase(const Config& c)
-    : mPluginName(c.pluginName ? c.pluginName : ""),
-      mProductName(c.productName ? c.productName : ""),
-      mMfrName(c.mfrName ? c.mfrName : ""),
-      mChannelIO(c.channelIOStr ? c.channelIOStr : ""),
-      mBundleID(c.bundleID ? c.bundleID : ""),
-      mAppGroupID(c.appGroupID ? c.appGroupID : ""),
-      mUniqueID(c.uniqueID),
-      mMfrID(c.mfrID),
-      mVersion(c.vendorVersion),
-      mStateChunks(c.plugDoesChunks),
+    : mChannelIO(c.channelIOStr ? c.channelIOStr : ""),
       mHasUI(c.plugHasUI),
       mHostResize(c.plugHostResize),
       mEditorWidth(c.plugWidth),

@@ -52,13 +52,6 @@ public:
     // gets OnParamChangeUI with kPresetRecall and the next position returns.
     int UnserializeParams(const IByteChunk& chunk, int startPos);
 
-    const char* GetPluginName() const { return mPluginName.c_str(); }
-    const char* GetMfrName() const { return mMfrName.c_str(); }
-    const char* GetProductName() const { return mProductName.c_str(); }
-    int GetUniqueID() const { return mUniqueID; }
-    int GetMfrID() const { return mMfrID; }
-    int GetPluginVersion() const { return mVersion; }
-    bool DoesStateChunks() const { return mStateChunks; }
     bool HasUI() const { return mHasUI; }
     const char* GetChannelIOStr() const { return mChannelIO.c_str(); }
     int GetEditorWidth() const { return mEditorWidth; }
@@ -71,9 +64,8 @@ public:
 
 private:
     std::vector<std::unique_ptr<IParam>> mParams;
-    std::string mPluginName, mProductName, mMfrName, mChannelIO, mBundleID, mAppGroupID;
-    int mUniqueID, mMfrID, mVersion;
-    bool mStateChunks, mHasUI, mHostResize;
+    std::string mChannelIO;
+    bool mHasUI, mHostResize;
     int mEditorWidth, mEditorHeight, mMinWidth, mMaxWidth, mMinHeight, mMaxHeight;
 };
 

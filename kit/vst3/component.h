@@ -26,6 +26,8 @@ enum MediaTypes : int32 { kAudio = 0, kEvent = 1, kNumMediaTypes = 2 };
 enum BusDirections : int32 { kInput = 0, kOutput = 1 };
 enum BusTypes : int32 { kMain = 0, kAux = 1 };
 enum IoModes : int32 { kSimple = 0, kAdvanced = 1, kOfflineProcessing = 2 };
+// The class flags of a component's class description.
+enum ComponentFlags : uint32 { kDistributable = 1 << 0, kSimpleModeSupported = 1 << 1 };
 
 inline constexpr ParamID kNoParamId = 0xFFFFFFFF;
 inline constexpr UnitID kRootUnitId = 0;

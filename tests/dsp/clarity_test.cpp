@@ -10,8 +10,8 @@
 #include "AllocCounter.h"
 #include "Blocks.h"
 #include "Clarity.h"
-#include "InPlaceRun.h"
 #include "Measure.h"
+#include "ModuleRunUtil.h"
 #include "TestSignals.h"
 
 using namespace fxp;
@@ -72,16 +72,17 @@ std::vector<float> bedWithLine(float seconds, float hz, int band, float aboveDb,
 
 struct Outcome {
     std::vector<float> left, right;
-    std::vector<std::array<float, 4>> cuts;  // published cuts after each block
+    std::vector<std::array<float, 4>> cuts; // published cuts after each block
 };
 
 Outcome run(Clarity& c, const ModCtl& k, const std::vector<float>& in, int block = kBlock) {
     Outcome r{in, in, {}};
-    inplace::run(r.left, r.right, block, [&](float* a, float* b, int n) {
+    modrun::inPlace(r.left, r.right, block, [&](float* a, float* b, int n) {
         c.update(k);
         c.process(a, b, n);
-        r.cuts.push_back({c.bandCutDb[0].load(std::memory_order_relaxed), c.bandCutDb[1].load(std::memory_order_relaxed),
-                          c.bandCutDb[2].load(std::memory_order_relaxed), c.bandCutDb[3].load(std::memory_order_relaxed)});
+        r.cuts.push_back(
+            {c.bandCutDb[0].load(std::memory_order_relaxed), c.bandCutDb[1].load(std::memory_order_relaxed),
+             c.bandCutDb[2].load(std::memory_order_relaxed), c.bandCutDb[3].load(std::memory_order_relaxed)});
     });
     return r;
 }
@@ -95,7 +96,7 @@ TEST(Clarity, OutputDoesNotDependOnBlockSize) {
     for (int style = 0; style < 4; ++style) {
         const ModCtl k = ctl(0.3f, 0.8f, 0.9f, style);
         std::vector<Outcome> runs;
-        for (int block : {64, 4096, inplace::kRandomBlocks}) {
+        for (int block : {64, 4096, modrun::kRandomBlocks}) {
             auto c = makeClarity();
             runs.push_back(run(*c, k, x, block));
         }
@@ -149,7 +150,7 @@ TEST(Clarity, ResonanceIsCutByThePublishedAmount) {
         int band;
         int style;
         float focus, depth;
-        float expectDb;  // weight x (1 + 11 DEPTH)
+        float expectDb; // weight x (1 + 11 DEPTH)
     };
     const Case cases[] = {
         {kHarshBand, kFull, 0.5f, 1.0f, 12.0f},
@@ -208,8 +209,8 @@ TEST(Clarity, NothingIsCutDuringTheWarmUp) {
 TEST(Clarity, BaselineLearnsAtThePhaseRates) {
     struct Case {
         const char* what;
-        float stepAt, stepGain;  // the 3.2 kHz tone changes level at stepAt
-        float t0, dt;            // baseline sampled at t0, t0 + dt, t0 + 2 dt
+        float stepAt, stepGain; // the 3.2 kHz tone changes level at stepAt
+        float t0, dt;           // baseline sampled at t0, t0 + dt, t0 + 2 dt
         double tau;
     };
     const Case cases[] = {
@@ -223,7 +224,8 @@ TEST(Clarity, BaselineLearnsAtThePhaseRates) {
         for (int i = 0; i < len; ++i) {
             const double t = i / static_cast<double>(kFs);
             const double harsh = 0.03 * (i >= frames(cs.stepAt) ? cs.stepGain : 1.0f);
-            x[i] = static_cast<float>(0.1 * std::sin(2.0 * M_PI * 500.0 * t) + harsh * std::sin(2.0 * M_PI * 3200.0 * t));
+            x[i] =
+                static_cast<float>(0.1 * std::sin(2.0 * M_PI * 500.0 * t) + harsh * std::sin(2.0 * M_PI * 3200.0 * t));
         }
         auto c = makeClarity();
         double b[3];
@@ -279,7 +281,7 @@ TEST(Clarity, StylesLeaveTheirUnweightedBandsAlone) {
 TEST(Clarity, QuietReferenceNeverCuts) {
     const float quietFor = 2.0f;
     auto x = bedWithLine(3.0f, 3200.0f, kHarshBand, 20.0f, 0.5f);
-    for (int i = 0; i < frames(quietFor); ++i) x[i] *= 0.003f;  // about -70 dBFS
+    for (int i = 0; i < frames(quietFor); ++i) x[i] *= 0.003f; // about -70 dBFS
     auto c = makeClarity();
     const Outcome r = run(*c, ctl(0.5f, 1.0f, 1.0f, kFull), x);
     const int stillWarm = frames(quietFor + 0.45f);

@@ -5,12 +5,12 @@
 #include <complex>
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "AllocCounter.h"
 #include "Doubler.h"
 #include "Measure.h"
+#include "ModuleRunUtil.h"
 #include "TestSignals.h"
 
 using namespace fxp;
@@ -38,15 +38,7 @@ struct Stereo {
 // Runs the module in blocks of `block` frames (0 = random sizes 1..4096 from
 // a fixed seed), calling update before every block.
 Stereo run(Doubler& m, const ModCtl& c, sig::Buffer l, sig::Buffer r, int block = 256) {
-    std::mt19937 rng(777);
-    std::uniform_int_distribution<int> size(1, 4096);
-    const int n = static_cast<int>(l.size());
-    for (int i = 0; i < n;) {
-        const int len = std::min(n - i, block > 0 ? block : size(rng));
-        m.update(c);
-        m.process(l.data() + i, r.data() + i, len);
-        i += len;
-    }
+    modrun::run(m, c, l, r, modrun::blocksFor(static_cast<int>(l.size()), block, 777));
     return {std::move(l), std::move(r)};
 }
 
@@ -60,7 +52,7 @@ int frames(double seconds) { return static_cast<int>(seconds * kFs); }
 
 struct Splice {
     int frame, voice;
-    float from;  // tap delay the splice jumped from
+    float from; // tap delay the splice jumped from
     float jump;
 };
 
@@ -85,11 +77,10 @@ Stereo runLogged(Doubler& m, const ModCtl& c, sig::Buffer l, sig::Buffer r, std:
 
 // A signal that repeats exactly (bit for bit) every `period` samples.
 sig::Buffer periodic(int period, int n, uint32_t seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> phase(0.0, kTwoPi);
+    fxp::Xorshift32 rng{seed};
     std::vector<float> cycle(static_cast<size_t>(period));
     double ph[5];
-    for (double& p : ph) p = phase(rng);
+    for (double& p : ph) p = kTwoPi * rng.uniform();
     for (int i = 0; i < period; ++i) {
         double s = 0;
         for (int k = 1; k <= 5; ++k) s += std::sin(kTwoPi * k * i / period + ph[k - 1]) / k;
@@ -217,7 +208,7 @@ TEST(Doubler, VoiceDelaysOnAnImpulse) {
     struct Case {
         int style;
         float delay;
-        double ms[4];  // per voice
+        double ms[4]; // per voice
     };
     for (const Case& cs :
          {Case{kClassic, 0.5f, {9.4, 23.7}}, Case{kClassic, 0.0f, {4.7, 11.85}}, Case{kClassic, 1.0f, {18.8, 47.4}},
@@ -314,7 +305,7 @@ TEST(Doubler, SpliceLandsOnTheBestMatchWithTiesToTheLowestCandidate) {
         const char* name;
         sig::Buffer in;
         bool silent;
-        int up, down, downAgain;  // whole-sample landing offsets; 0 = none
+        int up, down, downAgain; // whole-sample landing offsets; 0 = none
     };
     const Case cases[] = {{"period 48", periodic(48, n, 1), false, 192, -432, 192},
                           {"period 300", periodic(300, n, 2), false, 300, -300, 0},
@@ -385,7 +376,7 @@ TEST(Doubler, SpliceCrossfadeIsARaisedCosineOver12ms) {
     std::vector<Splice> log;
     const auto inL = sig::whiteNoise(n, 17, 0.5f), inR = sig::whiteNoise(n, 18, 0.5f);
     const Stereo out = runLogged(*m, ctl(kClassic, 0.5f, 1.0f, 1.0f), inL, inR, log);
-    const int bin = 96, before = 4, after = 8;  // 2 ms bins, from -8 ms to +16 ms
+    const int bin = 96, before = 4, after = 8; // 2 ms bins, from -8 ms to +16 ms
     std::vector<double> power(static_cast<size_t>(before + after), 0.0);
     int used = 0;
     for (size_t j = 0; j < log.size(); ++j) {

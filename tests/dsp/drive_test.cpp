@@ -8,12 +8,12 @@
 #include "AllocCounter.h"
 #include "Drive.h"
 #include "Measure.h"
-#include "StereoRun.h"
+#include "ModuleRunUtil.h"
 #include "TestSignals.h"
 
 using namespace fxp;
-using stereo_run::ctl;
-using stereo_run::Stereo;
+using modrun::ctl;
+using modrun::Stereo;
 
 namespace {
 
@@ -60,14 +60,14 @@ TEST(Drive, OutputDoesNotDependOnBlockSizes) {
     for (int style = kWarmTape; style <= kMetal; ++style) {
         const ModCtl c = ctl(0.4f, 0.7f, 0.6f, style);
         Drive a = prepared(), b = prepared(), r = prepared();
-        const Stereo o64 = stereo_run::run(a, c, in, 64);
-        const Stereo o4096 = stereo_run::run(b, c, in, 4096);
-        const Stereo orand = stereo_run::run(r, c, in, 0, 7, true);
+        const Stereo o64 = modrun::run(a, c, in, 64);
+        const Stereo o4096 = modrun::run(b, c, in, 4096);
+        const Stereo orand = modrun::run(r, c, in, 0, 7, true);
         EXPECT_TRUE(o64.l == o4096.l && o64.r == o4096.r) << "style " << style;
         EXPECT_TRUE(o64.l == orand.l && o64.r == orand.r) << "style " << style;
         // Single frames: every block starts and ends the oversampling pipeline.
         Drive one = prepared();
-        const Stereo o1 = stereo_run::run(one, c, in, 1);
+        const Stereo o1 = modrun::run(one, c, in, 1);
         EXPECT_TRUE(o64.l == o1.l && o64.r == o1.r) << "style " << style;
     }
 }
@@ -76,7 +76,7 @@ TEST(Drive, SilenceGivesExactSilence) {
     for (int style = kWarmTape; style <= kMetal; ++style)
         for (float drive : {0.0f, 1.0f}) {
             Drive d = prepared();
-            const Stereo out = stereo_run::run(d, ctl(0.5f, drive, 1.0f, style), Stereo(4800), 128);
+            const Stereo out = modrun::run(d, ctl(0.5f, drive, 1.0f, style), Stereo(4800), 128);
             for (int i = 0; i < out.size(); ++i) {
                 ASSERT_EQ(out.l[static_cast<size_t>(i)], 0.0f) << "style " << style;
                 ASSERT_EQ(out.r[static_cast<size_t>(i)], 0.0f) << "style " << style;
@@ -89,9 +89,9 @@ TEST(Drive, ResetReproducesTheFirstEntry) {
     for (int style = kWarmTape; style <= kMetal; ++style) {
         const ModCtl c = ctl(0.6f, 0.8f, 0.4f, style);
         Drive d = prepared();
-        const Stereo first = stereo_run::run(d, c, in, 256);
+        const Stereo first = modrun::run(d, c, in, 256);
         d.reset();
-        const Stereo again = stereo_run::run(d, c, in, 256);
+        const Stereo again = modrun::run(d, c, in, 256);
         EXPECT_TRUE(first.l == again.l && first.r == again.r) << "style " << style;
     }
 }
@@ -116,7 +116,7 @@ TEST(Drive, UpdateAndProcessAllocateNothing) {
 TEST(Drive, OversamplingKeepsAliasesDown) {
     const float fs = 44100.0f;
     const int n = (1 << 16) + 8192;
-    const Stereo in = stereo_run::mono(sig::sine(fs, 1000.0f, n, 0.5f));
+    const Stereo in = modrun::mono(sig::sine(fs, 1000.0f, n, 0.5f));
     for (int style : {kCrunch, kFuzz, kMetal}) {
         const ModCtl c = ctl(0.5f, 1.0f, 0.5f, style);
         double db[2];
@@ -141,7 +141,7 @@ TEST(Drive, OversamplingKeepsAliasesDown) {
 // output would add a fraction of a sample of delay, 0.016 rad or more.
 TEST(Drive, OversamplingGainAndTimingAtLowLevel) {
     const int n = 9600;
-    const Stereo in = stereo_run::mono(sig::sine(kFs, 1000.0f, n, 0.001f));
+    const Stereo in = modrun::mono(sig::sine(kFs, 1000.0f, n, 0.001f));
     auto phasor = [&](const std::vector<float>& x) {
         std::complex<double> acc = 0;
         for (int i = n / 2; i < n; ++i) acc += double(x[size_t(i)]) * std::polar(1.0, -2.0 * M_PI * 1000.0 * i / kFs);
@@ -154,7 +154,8 @@ TEST(Drive, OversamplingGainAndTimingAtLowLevel) {
         const std::complex<double> z1 = std::polar(1.0, -w), z2 = std::polar(1.0, -2.0 * w);
         std::complex<double> h = 1;
         for (const Biquad* b : {&aa.s1, &aa.s2})
-            h *= (double(b->b0) + double(b->b1) * z1 + double(b->b2) * z2) / (1.0 + double(b->a1) * z1 + double(b->a2) * z2);
+            h *= (double(b->b0) + double(b->b1) * z1 + double(b->b2) * z2) /
+                 (1.0 + double(b->a1) * z1 + double(b->a2) * z2);
         return std::pow(h, 4);
     };
     std::complex<double> ref;
@@ -182,8 +183,8 @@ TEST(Drive, OversamplingFactorPerStyleAndRate) {
         int style;
         int factor;
     };
-    const Case cases[] = {{48000, kWarmTape, 4}, {48000, kTube, 4}, {48000, kCrunch, 8}, {48000, kFuzz, 8},
-                          {48000, kMetal, 8},    {48000, -3, 4},    {48000, 9, 8},       {88200, kMetal, 8},
+    const Case cases[] = {{48000, kWarmTape, 4}, {48000, kTube, 4},  {48000, kCrunch, 8}, {48000, kFuzz, 8},
+                          {48000, kMetal, 8},    {48000, -3, 4},     {48000, 9, 8},       {88200, kMetal, 8},
                           {96000, kWarmTape, 2}, {96000, kMetal, 2}, {192000, kFuzz, 2}};
     for (const Case& c : cases) {
         Drive d = prepared(c.fs);
@@ -214,7 +215,8 @@ TEST(Drive, MetalCombEchoesAtTheirDelays) {
         float tone;
         double delay[3];
     };
-    const Case cases[] = {{0.5f, {52.8, 72.706, 98.894}}, {0.0f, {80.030, 110.201, 149.896}}, {1.0f, {34.835, 47.968, 65.246}}};
+    const Case cases[] = {
+        {0.5f, {52.8, 72.706, 98.894}}, {0.0f, {80.030, 110.201, 149.896}}, {1.0f, {34.835, 47.968, 65.246}}};
     for (const Case& c : cases) {
         const ModCtl k = ctl(c.tone, 0.0f, 0.0f, kMetal);
         Stereo in(n);
@@ -261,11 +263,11 @@ TEST(Drive, OutputCarriesNoDc) {
     const int n = static_cast<int>(1.5f * kFs);
     std::vector<float> x = sig::sine(kFs, 200.0f, n, 0.5f);
     for (float& v : x) v += 0.2f;
-    const Stereo in = stereo_run::mono(x);
+    const Stereo in = modrun::mono(x);
     for (int style = kWarmTape; style <= kMetal; ++style) {
         Drive d = prepared();
-        const Stereo out = stereo_run::run(d, ctl(0.5f, 0.8f, 1.0f, style), in, 512);
-        const int from = n - static_cast<int>(kFs);  // a whole number of periods
+        const Stereo out = modrun::run(d, ctl(0.5f, 0.8f, 1.0f, style), in, 512);
+        const int from = n - static_cast<int>(kFs); // a whole number of periods
         double mean = 0;
         for (int i = from; i < n; ++i) mean += out.l[size_t(i)];
         mean /= kFs;
@@ -294,10 +296,10 @@ TEST(Drive, TubeCurveStaysNegativeAndMonotonic) {
 // its octave.
 TEST(Drive, TubeKeepsBothHalfWaves) {
     const int n = static_cast<int>(0.3f * kFs);
-    const Stereo in = stereo_run::mono(sig::sine(kFs, 200.0f, n, 0.8f));
+    const Stereo in = modrun::mono(sig::sine(kFs, 200.0f, n, 0.8f));
     for (float drive : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
         Drive d = prepared();
-        const Stereo out = stereo_run::run(d, ctl(0.5f, drive, 1.0f, kTube), in, 512);
+        const Stereo out = modrun::run(d, ctl(0.5f, drive, 1.0f, kTube), in, 512);
         const float* tail = out.l.data() + n / 2;
         const double h1 = meas::toneAmplitude(tail, n / 2, kFs, 200.0);
         const double h2 = meas::toneAmplitude(tail, n / 2, kFs, 400.0);
@@ -309,12 +311,12 @@ TEST(Drive, TubeKeepsBothHalfWaves) {
 TEST(Drive, MetalCombsStartFromSilence) {
     Drive d = prepared();
     Stereo loud = voiceSignal(0.3f);
-    stereo_run::run(d, ctl(0.5f, 0.8f, 0.5f, kMetal), loud, 256);
-    stereo_run::run(d, ctl(0.5f, 0.8f, 0.5f, kTube), Stereo(24000), 256);
+    modrun::run(d, ctl(0.5f, 0.8f, 0.5f, kMetal), loud, 256);
+    modrun::run(d, ctl(0.5f, 0.8f, 0.5f, kTube), Stereo(24000), 256);
     // Let every filter have rung out: only the comb lines may still hold audio.
     d.setOS(8);
     for (Biquad& b : d.preLp) b.clear();
-    const Stereo out = stereo_run::run(d, ctl(0.5f, 0.8f, 0.5f, kMetal), Stereo(4800), 256);
+    const Stereo out = modrun::run(d, ctl(0.5f, 0.8f, 0.5f, kMetal), Stereo(4800), 256);
     EXPECT_LT(meas::peak(out.l.data(), out.size()), 1e-6);
     EXPECT_LT(meas::peak(out.r.data(), out.size()), 1e-6);
 }
@@ -358,13 +360,13 @@ TEST(Drive, RedesignGate) {
     EXPECT_EQ(runAfter({0.5009f}), ref);
     EXPECT_EQ(runAfter({0.4992f}), ref);
     EXPECT_NE(runAfter({0.5011f}), ref);
-    EXPECT_NE(runAfter({0.5006f, 0.5012f}), ref);  // measured from the last redesign, not the last block
+    EXPECT_NE(runAfter({0.5006f, 0.5012f}), ref); // measured from the last redesign, not the last block
 
     Drive moved = prepared();
     moved.update(base);
     moved.init(96000.0f);
     Drive fresh = prepared(96000.0f);
-    const Stereo a = stereo_run::run(moved, base, in, 128), b = stereo_run::run(fresh, base, in, 128);
+    const Stereo a = modrun::run(moved, base, in, 128), b = modrun::run(fresh, base, in, 128);
     EXPECT_EQ(moved.osFactor, 2);
     EXPECT_TRUE(a.l == b.l && a.r == b.r);
 }

@@ -393,7 +393,8 @@ TEST(Engine, LevelMatchingSettlesWithinTwelveDecibels) {
     setChain(*e, {kDrive});
     e->setParam(moduleParam(kDrive, 1), 100.0f);
     e->init(kFs, 256);
-    const auto tone = sig::sine(kFs, 300.0f, 48000 * 5, 0.05f);
+    // About five seconds in whole blocks: the loop below runs whole blocks.
+    const auto tone = sig::sine(kFs, 300.0f, 48000 * 5 / 256 * 256, 0.05f);
     std::vector<float> gains;
     std::vector<float> l(tone.size()), r(tone.size());
     for (size_t i = 0; i < tone.size(); i += 256) {

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "AllocCounter.h"
 #include "Engine.h"
 #include "Harmony.h"
 #include "Measure.h"
+#include "ModuleRunUtil.h"
 #include "TestSignals.h"
 
 using namespace fxp;
@@ -49,14 +49,10 @@ struct Out {
 // negative block means random sizes 1..4096 from a fixed seed).
 Out run(Harmony& h, const sig::Buffer& in, float blend = 1.0f, int block = kBlock) {
     Out o{in, in, {}, {}};
-    std::mt19937 rng(12345);
-    std::uniform_int_distribution<int> size(1, 4096);
-    const int n = static_cast<int>(in.size());
-    for (int i = 0; i < n;) {
-        const int len = std::min(block > 0 ? block : size(rng), n - i);
-        h.process(o.left.data() + i, o.right.data() + i, len, blend);
-        i += len;
-    }
+    const auto blocks =
+        modrun::blocksFor(static_cast<int>(in.size()), block > 0 ? block : modrun::kRandomBlocks, 12345);
+    modrun::forEachBlock(o.left.data(), o.right.data(), blocks,
+                         [&](float* l, float* r, int n) { h.process(l, r, n, blend); });
     o.wetL.resize(in.size());
     o.wetR.resize(in.size());
     for (size_t i = 0; i < in.size(); ++i) {
@@ -149,20 +145,20 @@ TEST(HarmonyTargets, VoicingTableOverSungNotes) {
         int voice[3];
     };
     const Case cases[] = {
-        {k3rdUp, kC, kMajor, 64, 1, {67}},                // E -> G
-        {k5thUp, kC, kMajor, 64, 1, {71}},                // E -> B
-        {k3rdDown, kC, kMajor, 64, 1, {60}},              // E -> C
-        {k3rdUp, kC, kMajor, 66, 1, {70}},                // F# anchors on F: F..A applied to F# gives A#
-        {k3rdUp, kC, kMajor, 71, 1, {74}},                // B -> D (minor third)
-        {k3rdAnd5th, kA, kMinor, 57, 2, {60, 64}},        // A minor, A -> C, E
-        {k3rdAndOctDown, 2, kMajor, 66, 2, {69, 54}},     // D major, F# -> A, F#
-        {k3rdDown, 3, kMajor, 72, 1, {68}},               // Eb major, C -> Ab
-        {kOctaves, 5, kMinor, 61, 2, {73, 49}},           // chromatic in any key
+        {k3rdUp, kC, kMajor, 64, 1, {67}},            // E -> G
+        {k5thUp, kC, kMajor, 64, 1, {71}},            // E -> B
+        {k3rdDown, kC, kMajor, 64, 1, {60}},          // E -> C
+        {k3rdUp, kC, kMajor, 66, 1, {70}},            // F# anchors on F: F..A applied to F# gives A#
+        {k3rdUp, kC, kMajor, 71, 1, {74}},            // B -> D (minor third)
+        {k3rdAnd5th, kA, kMinor, 57, 2, {60, 64}},    // A minor, A -> C, E
+        {k3rdAndOctDown, 2, kMajor, 66, 2, {69, 54}}, // D major, F# -> A, F#
+        {k3rdDown, 3, kMajor, 72, 1, {68}},           // Eb major, C -> Ab
+        {kOctaves, 5, kMinor, 61, 2, {73, 49}},       // chromatic in any key
         {kOctaves, 11, kMajor, 70, 2, {82, 58}},
         {kChoir, kC, kMajor, 64, 3, {67, 71, 52}},
-        {kChoir, kA, kMinor, 68, 3, {72, 75, 56}},        // G# off A minor anchors on G: G..B, G..D
-        {9, kC, kMajor, 64, 3, {67, 71, 52}},             // style beyond the table: CHOIR
-        {-3, kC, kMajor, 64, 1, {67}},                    // below: 3RD UP
+        {kChoir, kA, kMinor, 68, 3, {72, 75, 56}}, // G# off A minor anchors on G: G..B, G..D
+        {9, kC, kMajor, 64, 3, {67, 71, 52}},      // style beyond the table: CHOIR
+        {-3, kC, kMajor, 64, 1, {67}},             // below: 3RD UP
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "style " << c.style << " key " << c.key << " sung " << c.sung);
@@ -327,10 +323,10 @@ TEST(HarmonySignal, NoteHysteresisOfSixtyTwoCents) {
         double voice;
     };
     const Case cases[] = {
-        {64.0f, 64.55f, 64, 67.55},  // E held: G + 55 cents
-        {64.0f, 64.75f, 65, 68.75},  // now F: A + 75 cents - 100
-        {65.0f, 64.45f, 65, 68.45},  // F held from above
-        {65.0f, 64.30f, 64, 67.30},  // E again
+        {64.0f, 64.55f, 64, 67.55}, // E held: G + 55 cents
+        {64.0f, 64.75f, 65, 68.75}, // now F: A + 75 cents - 100
+        {65.0f, 64.45f, 65, 68.45}, // F held from above
+        {65.0f, 64.30f, 64, 67.30}, // E again
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
@@ -466,7 +462,9 @@ TEST(HarmonySignal, NoOldFragmentReturnsWithTheOutputRing) {
             h->update(controls(p.style), kC, kMajor);
             const size_t len = static_cast<size_t>(p.seconds * kFs);
             sig::Buffer in(len, 0.0f);
-            if (p.sung) std::copy(sung.begin() + static_cast<long>(pos), sung.begin() + static_cast<long>(pos + len), in.begin());
+            if (p.sung)
+                std::copy(sung.begin() + static_cast<long>(pos), sung.begin() + static_cast<long>(pos + len),
+                          in.begin());
             pos = p.sung ? pos + len : pos;
             const Out o = run(*h, in, p.blend);
             if (&p != &c.phase[2]) continue;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AllocCounter.h"
+#include "Blocks.h"
 #include "Engine.h"
 #include "Measure.h"
 #include "TestSignals.h"
@@ -87,7 +88,7 @@ TEST(KeyDetect, ProgressStaysZeroUntilTheFirstFrame) {
     // An offset keeps every short block above the feeding threshold.
     sig::Buffer x = sig::harmonicTone(fs, 220.0f, blocks * n, 6, 0.1f);
     for (float& v : x) v += 0.2f;
-    std::vector<int> scoredAt; // first input sample of the block that scored
+    std::vector<int> scoredAt;   // first input sample of the block that scored
     const int restartAt = 14336; // block index
     int keyBefore = -1;
     float lastProgress = 0.0f;
@@ -142,11 +143,11 @@ TEST(KeyDetect, DetectsKeysWithinTheirLockTimes) {
     struct Case {
         const char* what;
         int tonic, scale;
-        bool voice;           // the mono input sings a melody in the key
+        bool voice; // the mono input sings a melody in the key
         float vibratoCents;
-        bool pad;             // the side-chain plays the chord progression
-        bool chords;          // the host's chord track follows the progression
-        double minLock;       // seconds of fed input before a lock may happen
+        bool pad;       // the side-chain plays the chord progression
+        bool chords;    // the host's chord track follows the progression
+        double minLock; // seconds of fed input before a lock may happen
         bool sidechain, chordTrack, tuned;
     };
     const Case cases[] = {
@@ -164,10 +165,12 @@ TEST(KeyDetect, DetectsKeysWithinTheirLockTimes) {
         const sig::Buffer pad = c.pad ? sig::chordPad(fs, c.tonic, c.scale, padFrames) : sig::Buffer();
         std::function<void(Engine&, double)> chord;
         if (c.chords)
-            chord = [&](Engine& e, double at) { progressionChord(c.tonic, c.scale, at, e.hostChordRoot, e.hostChordMask); };
+            chord = [&](Engine& e, double at) {
+                progressionChord(c.tonic, c.scale, at, e.hostChordRoot, e.hostChordMask);
+            };
         ASSERT_TRUE(L.runUntilLocked(mono, c.pad ? &pad : nullptr, chord))
-            << c.what << ": fed " << L.kd().seconds << " s, key " << L.kd().key.load() << " scale " << L.kd().scale.load()
-            << " confidence " << L.kd().confidence.load();
+            << c.what << ": fed " << L.kd().seconds << " s, key " << L.kd().key.load() << " scale "
+            << L.kd().scale.load() << " confidence " << L.kd().confidence.load();
         const KeyDetect& kd = L.kd();
         EXPECT_EQ(kd.key.load(), c.tonic) << c.what;
         EXPECT_EQ(kd.scale.load(), c.scale) << c.what;
@@ -324,7 +327,8 @@ TEST(KeyDetect, ListeningAllocatesNothing) {
     L.engine->hostChordRoot = 4;
     L.engine->hostChordMask = kMinorTriad;
     alloc_hook::CountingScope scope;
-    for (size_t i = 0; i + 128 <= x.size(); i += 128) L.step(x.data() + i, (i / 128) % 2 ? pad.data() + i : nullptr, 128);
+    for (size_t i = 0; i + 128 <= x.size(); i += 128)
+        L.step(x.data() + i, (i / 128) % 2 ? pad.data() + i : nullptr, 128);
     EXPECT_EQ(scope.allocations(), 0u);
     EXPECT_GT(L.kd().progress.load(), 0.0f);
 }
@@ -338,14 +342,11 @@ TEST(KeyDetect, EvidenceIndependentOfBlockSizes) {
     auto gather = [&](int mode) {
         auto kd = std::make_unique<KeyDetect>();
         kd->init(fs);
-        uint32_t rng = 12345;
+        Xorshift32 rng{12345};
         size_t pos = 0;
         while (pos < voice.size()) {
             int n = mode == 0 ? 64 : mode == 1 ? 4096 : 0;
-            if (mode == 2) {
-                rng = rng * 1664525u + 1013904223u;
-                n = 1 + static_cast<int>((rng >> 8) % 4096u);
-            }
+            if (mode == 2) n = 1 + static_cast<int>(rng.next() % 4096u);
             // The second half comes with the side-chain; every cutting switches at the same sample.
             const size_t half = voice.size() / 2;
             n = std::min(n, static_cast<int>((pos < half ? half : voice.size()) - pos));
@@ -426,7 +427,8 @@ TEST(KeyDetect, FrameSpectrumMatchesAReferenceFft) {
     ASSERT_GT(top, 1.0);
     double worst = 0.0;
     for (int k = 1; k < N / 2; ++k)
-        worst = std::max(worst, std::fabs(kd.magnitude[static_cast<size_t>(k)] - std::abs(ref[static_cast<size_t>(k)])));
+        worst =
+            std::max(worst, std::fabs(kd.magnitude[static_cast<size_t>(k)] - std::abs(ref[static_cast<size_t>(k)])));
     EXPECT_LT(worst, 1e-4 * top);
     EXPECT_EQ(kd.magnitude[0], 0.0f);
 }

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "AllocCounter.h"
 #include "LoFi.h"
 #include "Measure.h"
+#include "ModuleRunUtil.h"
 #include "TestSignals.h"
 
 using namespace fxp;
@@ -37,15 +37,7 @@ struct Stereo {
 // Runs the module over both channels in blocks of `block` frames (0 = random
 // sizes 1..4096 from a fixed seed), calling update before every block.
 Stereo run(LoFi& m, const ModCtl& c, sig::Buffer l, sig::Buffer r, int block = 256) {
-    std::mt19937 rng(12345);
-    std::uniform_int_distribution<int> size(1, 4096);
-    const int n = static_cast<int>(l.size());
-    for (int i = 0; i < n;) {
-        const int len = std::min(n - i, block > 0 ? block : size(rng));
-        m.update(c);
-        m.process(l.data() + i, r.data() + i, len);
-        i += len;
-    }
+    modrun::run(m, c, l, r, modrun::blocksFor(static_cast<int>(l.size()), block, 12345));
     return {std::move(l), std::move(r)};
 }
 
@@ -126,8 +118,7 @@ TEST(LoFi, SilenceGivesSilenceExceptHissAndCrackle) {
                 EXPECT_LE(pk, 0.2);
                 break;
             }
-            default:
-                EXPECT_EQ(pk, 0.0) << kStyleName[style];
+            default: EXPECT_EQ(pk, 0.0) << kStyleName[style];
         }
     }
 }
@@ -247,7 +238,7 @@ TEST(LoFi, WowAndFlutterDepthOnATrackedTone) {
         float wobble, wowMs, flutterMs;
     };
     const double f0 = 1000.0;
-    const int period = 48;  // one cycle of the tone at 48 kHz
+    const int period = 48; // one cycle of the tone at 48 kHz
     for (const Case& cs : {Case{kTape, 1.0f, 1.2f, 0.05f}, Case{kTape, 0.5f, 0.6f, 0.025f},
                            Case{kCassette, 1.0f, 2.2f, 0.12f}, Case{kCassette, 0.25f, 0.55f, 0.03f}}) {
         // Two full wow cycles after the filters settle.
@@ -318,7 +309,7 @@ TEST(LoFi, VinylCrackleRateIsTheSameInBothChannels) {
 }
 
 TEST(LoFi, CassetteDropoutShareAndDepth) {
-    const int win = 240;  // 5 ms, five cycles of the tone
+    const int win = 240; // 5 ms, five cycles of the tone
     struct Case {
         float crush, share;
         double seconds;
@@ -341,10 +332,8 @@ TEST(LoFi, CassetteDropoutShareAndDepth) {
         const double spread = std::sqrt(cs.share * (1.0 - cs.share) * (0.0758 / 0.0625) / segments);
         EXPECT_NEAR(share, cs.share, 3.0 * spread + 0.005) << "crush " << cs.crush;
         const double depth = sorted.front() / normal;
-        if (cs.crush == 0.0f)
-            EXPECT_GT(depth, 0.95);
-        else
-            EXPECT_NEAR(depth, 0.35, 0.02) << "crush " << cs.crush;
+        if (cs.crush == 0.0f) EXPECT_GT(depth, 0.95);
+        else EXPECT_NEAR(depth, 0.35, 0.02) << "crush " << cs.crush;
     }
 }
 
@@ -377,10 +366,8 @@ TEST(LoFi, EightBitDepthFollowsCrush) {
             const auto in = sig::sine(kFs, 440.0f, n, static_cast<float>(scale * halfStep));
             const Stereo out = run(*fresh(), ctl(kEightBit, 0.5f, 0.0f, crush), in, in);
             const double pk = meas::peak(out.l.data(), n);
-            if (scale < 1.0)
-                EXPECT_EQ(pk, 0.0) << "crush " << crush;
-            else
-                EXPECT_GT(pk, 0.1 * halfStep) << "crush " << crush;
+            if (scale < 1.0) EXPECT_EQ(pk, 0.0) << "crush " << crush;
+            else EXPECT_GT(pk, 0.1 * halfStep) << "crush " << crush;
         }
     }
 }

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "AllocCounter.h"
-#include "Phone.h"
 #include "Measure.h"
-#include "StereoRun.h"
+#include "ModuleRunUtil.h"
+#include "Phone.h"
 #include "TestSignals.h"
 
 using namespace fxp;
-using stereo_run::ctl;
-using stereo_run::Stereo;
+using modrun::ctl;
+using modrun::Stereo;
 
 namespace {
 
@@ -32,7 +32,7 @@ Stereo voiceSignal(float seconds) {
     auto v = sig::voice(kFs, sig::melodyInKey(0, 0, 2, 3), vo);
     v.resize(static_cast<size_t>(seconds * kFs));
     auto r = v;
-    for (size_t i = 0; i < r.size(); ++i) r[i] *= 0.7f;  // a different right channel
+    for (size_t i = 0; i < r.size(); ++i) r[i] *= 0.7f; // a different right channel
     return Stereo(v, r);
 }
 
@@ -41,7 +41,7 @@ Stereo voiceSignal(float seconds) {
 std::vector<double> impulseMagnitude(Phone& p, const ModCtl& c, int n, float amp) {
     Stereo s(n);
     s.l[0] = s.r[0] = amp;
-    s = stereo_run::run(p, c, s, 4096);
+    s = modrun::run(p, c, s, 4096);
     std::vector<std::complex<double>> a(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) a[static_cast<size_t>(i)] = s.l[static_cast<size_t>(i)] / amp;
     meas::fft(a);
@@ -66,9 +66,9 @@ TEST(Phone, OutputDoesNotDependOnBlockSizes) {
                             ctl(0.9f, 0.1f, 0.6f, kWalkie), ctl(0.5f, 0.5f, 0.5f, kVintage)};
     for (const ModCtl& c : cases) {
         Phone a = prepared(), b = prepared(), r = prepared();
-        const Stereo o64 = stereo_run::run(a, c, in, 64);
-        const Stereo o4096 = stereo_run::run(b, c, in, 4096);
-        const Stereo orand = stereo_run::run(r, c, in, 0, 99, true);
+        const Stereo o64 = modrun::run(a, c, in, 64);
+        const Stereo o4096 = modrun::run(b, c, in, 4096);
+        const Stereo orand = modrun::run(r, c, in, 0, 99, true);
         EXPECT_TRUE(o64.l == o4096.l && o64.r == o4096.r) << "style " << c.style;
         EXPECT_TRUE(o64.l == orand.l && o64.r == orand.r) << "style " << c.style;
     }
@@ -88,10 +88,10 @@ TEST(Phone, SilenceGivesOnlyTheSeededLineNoise) {
                           {ctl(0.5f, 0.5f, 0.5f, kWalkie), 0.009f, false},
                           {ctl(0.5f, 0.5f, 1.0f, kCellular), 0.0015f, true},
                           {ctl(0.5f, 0.5f, 0.5f, kCellular), 0.00075f, false}};
-    const int n = static_cast<int>(kFs);  // several dropout decisions
+    const int n = static_cast<int>(kFs); // several dropout decisions
     for (const Case& k : cases) {
         Phone p = prepared();
-        const Stereo out = stereo_run::run(p, k.c, Stereo(n), 128);
+        const Stereo out = modrun::run(p, k.c, Stereo(n), 128);
         Xorshift32 rng{1234u};
         int count = 0;
         for (int i = 0; i < n; ++i) {
@@ -104,7 +104,8 @@ TEST(Phone, SilenceGivesOnlyTheSeededLineNoise) {
             }
             const float z = k.noisePeak * (2.0f * rng.uniform() - 1.0f);
             ASSERT_EQ(out.l[static_cast<size_t>(i)], out.r[static_cast<size_t>(i)]) << i;
-            ASSERT_NEAR(out.l[static_cast<size_t>(i)], z, 1e-6f * k.noisePeak) << "style " << k.c.style << " frame " << i;
+            ASSERT_NEAR(out.l[static_cast<size_t>(i)], z, 1e-6f * k.noisePeak)
+                << "style " << k.c.style << " frame " << i;
         }
         if (k.noisePeak == 0.0f) {
             for (float v : out.l) ASSERT_EQ(v, 0.0f);
@@ -121,13 +122,13 @@ TEST(Phone, ReentryRestartsAllButTheNoiseSequence) {
                             ctl(0.5f, 0.5f, 1.0f, kCellular)};
     for (const ModCtl& c : cases) {
         Phone p = prepared();
-        const Stereo first = stereo_run::run(p, c, in, 256);
+        const Stereo first = modrun::run(p, c, in, 256);
         engineClear(p);
         Phone fresh = prepared();
         fresh.noiseRng = p.noiseRng;
         fresh.dropoutCount = p.dropoutCount;
-        const Stereo again = stereo_run::run(p, c, in, 256);
-        const Stereo ref = stereo_run::run(fresh, c, in, 256);
+        const Stereo again = modrun::run(p, c, in, 256);
+        const Stereo ref = modrun::run(fresh, c, in, 256);
         EXPECT_TRUE(again.l == ref.l && again.r == ref.r) << "style " << c.style;
         // Without noise the re-entry is the first entry.
         EXPECT_EQ(again.l == first.l, p.noiseAmount == 0.0f) << "style " << c.style;
@@ -183,7 +184,7 @@ TEST(Phone, ToneMovesTheBandByItsFactor) {
         Phone p = prepared();
         const auto mag = impulseMagnitude(p, ctl(tone, 0.55f, 0.0f, kLandline), n, 1e-3f);
         const size_t top = static_cast<size_t>(std::max_element(mag.begin(), mag.end()) - mag.begin());
-        const double edge = mag[top] * 0.1;  // 20 dB down from the band's top
+        const double edge = mag[top] * 0.1; // 20 dB down from the band's top
         size_t a = top, b = top;
         while (a > 1 && mag[a] > edge) --a;
         while (b + 1 < mag.size() && mag[b] > edge) ++b;
@@ -209,7 +210,8 @@ TEST(Phone, CompressorStaticSlope) {
     const int n = static_cast<int>(0.4f * kFs);
     auto outDb = [&](float squeeze, float amp) {
         Phone p = prepared();
-        const Stereo out = stereo_run::run(p, ctl(0.5f, squeeze, 0.0f, kLandline), stereo_run::mono(sig::sine(kFs, 1000.0f, n, amp)), 512);
+        const Stereo out =
+            modrun::run(p, ctl(0.5f, squeeze, 0.0f, kLandline), modrun::mono(sig::sine(kFs, 1000.0f, n, amp)), 512);
         const int tail = n / 2;
         return meas::toDb(meas::toneAmplitude(out.l.data() + tail, tail, kFs, 1000.0));
     };
@@ -230,7 +232,7 @@ TEST(Phone, CompressorStaticSlope) {
 // level sits 22 dB down (x 0.08); at DIRT 0.55 and below there are none.
 TEST(Phone, CellularDropoutShareAndDepth) {
     const int n = static_cast<int>(60.0f * kFs);
-    const Stereo in = stereo_run::mono(sig::sine(kFs, 1000.0f, n, 0.1f));
+    const Stereo in = modrun::mono(sig::sine(kFs, 1000.0f, n, 0.1f));
     const int win = 480;
     struct Case {
         float dirt;
@@ -238,7 +240,7 @@ TEST(Phone, CellularDropoutShareAndDepth) {
     };
     for (const Case c : {Case{1.0f, 0.25}, Case{0.8f, 0.15}, Case{0.55f, 0.0}}) {
         Phone p = prepared();
-        const Stereo out = stereo_run::run(p, ctl(0.5f, 0.55f, c.dirt, kCellular), in, 1024);
+        const Stereo out = modrun::run(p, ctl(0.5f, 0.55f, c.dirt, kCellular), in, 1024);
         std::vector<double> lv;
         for (int i = 0; i + win <= n; i += win) lv.push_back(meas::rms(out.l.data() + i, win));
         std::vector<double> sorted = lv;
@@ -287,14 +289,14 @@ TEST(Phone, RedesignGate) {
     // value still redesigns.
     EXPECT_EQ(runAfter({ctl(0.5f, 0.55f, 0.0f, -2)}), ref);
     Phone a = prepared(), b = prepared();
-    const Stereo v3 = stereo_run::run(a, ctl(0.5f, 0.55f, 0.3f, kVintage), in, 128);
-    const Stereo v7 = stereo_run::run(b, ctl(0.5f, 0.55f, 0.3f, 7), in, 128);
+    const Stereo v3 = modrun::run(a, ctl(0.5f, 0.55f, 0.3f, kVintage), in, 128);
+    const Stereo v7 = modrun::run(b, ctl(0.5f, 0.55f, 0.3f, 7), in, 128);
     EXPECT_TRUE(v3.l == v7.l && v3.r == v7.r);
 
     Phone moved = prepared();
     moved.update(base);
     enginePrepare(moved, 44100.0f);
     Phone fresh = prepared(44100.0f);
-    const Stereo m = stereo_run::run(moved, base, in, 128), f = stereo_run::run(fresh, base, in, 128);
+    const Stereo m = modrun::run(moved, base, in, 128), f = modrun::run(fresh, base, in, 128);
     EXPECT_TRUE(m.l == f.l && m.r == f.r);
 }

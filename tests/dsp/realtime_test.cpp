@@ -4,12 +4,12 @@
 
 #include <cmath>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include <xmmintrin.h>
 
 #include "AllocCounter.h"
+#include "Blocks.h"
 #include "DenormalGuard.h"
 #include "Engine.h"
 #include "TestSignals.h"
@@ -18,27 +18,27 @@ using namespace fxp;
 
 namespace {
 
-void randomParams(Engine& e, std::mt19937& rng) {
-    std::uniform_real_distribution<float> knob(0.0f, 100.0f);
+void randomParams(Engine& e, Xorshift32& rng) {
+    auto knob = [&](float lo, float hi) { return lo + (hi - lo) * rng.uniform(); };
     for (int m = 0; m < kNumModules; ++m) {
-        for (int k = 0; k < 4; ++k) e.setParam(moduleParam(m, k), knob(rng));
-        e.setParam(styleParam(m), static_cast<float>(rng() % static_cast<unsigned>(Mods().m[m].styleCount)));
+        for (int k = 0; k < 4; ++k) e.setParam(moduleParam(m, k), knob(0.0f, 100.0f));
+        e.setParam(styleParam(m), static_cast<float>(rng.next() % static_cast<unsigned>(Mods().m[m].styleCount)));
     }
-    for (int j = 0; j < kNumChainSlots; ++j) e.setParam(kChainSlot1 + j, static_cast<float>(rng() % 13));
-    e.setParam(kSoloEffect, rng() % 4 == 0 ? static_cast<float>(rng() % 13) : 0.0f);
-    e.setParam(kInput, std::uniform_real_distribution<float>(-24, 24)(rng));
-    e.setParam(kOutput, std::uniform_real_distribution<float>(-24, 6)(rng));
-    e.setParam(kMix, knob(rng));
-    e.setParam(kFxBypass, static_cast<float>(rng() % 2));
-    e.setParam(kKey, static_cast<float>(rng() % 12));
-    e.setParam(kScale, static_cast<float>(rng() % 2));
+    for (int j = 0; j < kNumChainSlots; ++j) e.setParam(kChainSlot1 + j, static_cast<float>(rng.next() % 13));
+    e.setParam(kSoloEffect, rng.next() % 4 == 0 ? static_cast<float>(rng.next() % 13) : 0.0f);
+    e.setParam(kInput, knob(-24.0f, 24.0f));
+    e.setParam(kOutput, knob(-24.0f, 6.0f));
+    e.setParam(kMix, knob(0.0f, 100.0f));
+    e.setParam(kFxBypass, static_cast<float>(rng.next() % 2));
+    e.setParam(kKey, static_cast<float>(rng.next() % 12));
+    e.setParam(kScale, static_cast<float>(rng.next() % 2));
 }
 
 } // namespace
 
 TEST(RealTime, ProcessAllocatesNothingForAnyBlockSizeAndParameters) {
     auto e = std::make_unique<Engine>();
-    std::mt19937 rng(1234);
+    Xorshift32 rng{1234};
     randomParams(*e, rng);
     e->init(48000.0f, 4096);
     const auto voice = sig::voice(48000.0f, sig::melodyInKey(4, 1, 6, 2), {});
@@ -51,7 +51,7 @@ TEST(RealTime, ProcessAllocatesNothingForAnyBlockSizeAndParameters) {
         if (pos + static_cast<size_t>(n) > voice.size()) pos = 0;
         if (sizes % 7 == 0) randomParams(*e, rng);
         if (sizes % 53 == 0) e->keyRestart.store(true);
-        e->hostChordRoot = sizes % 3 == 0 ? static_cast<int>(rng() % 12) : -1;
+        e->hostChordRoot = sizes % 3 == 0 ? static_cast<int>(rng.next() % 12) : -1;
         e->hostChordMask = 0x90;
         const bool withSidechain = sizes % 2 == 0;
         {

@@ -7,9 +7,9 @@
 
 #include "AllocCounter.h"
 #include "Blocks.h"
-#include "InPlaceRun.h"
-#include "Rider.h"
 #include "Measure.h"
+#include "ModuleRunUtil.h"
+#include "Rider.h"
 #include "TestSignals.h"
 
 using namespace fxp;
@@ -39,7 +39,7 @@ std::unique_ptr<Rider> makeRider(const Knobs& k) {
 
 struct Outcome {
     std::vector<float> left, right;
-    std::vector<float> gainDb;  // published after each block
+    std::vector<float> gainDb; // published after each block
 };
 
 Outcome run(Rider& r, const std::vector<float>& in, const std::vector<float>* sc = nullptr, int block = kBlock) {
@@ -47,7 +47,7 @@ Outcome run(Rider& r, const std::vector<float>& in, const std::vector<float>* sc
     o.right.resize(in.size());
     for (size_t i = 0; i < in.size(); ++i) o.right[i] = 0.8f * in[i];
     const float* base = o.left.data();
-    inplace::run(o.left, o.right, block, [&](float* a, float* b, int n) {
+    modrun::inPlace(o.left, o.right, block, [&](float* a, float* b, int n) {
         r.scInput = sc ? sc->data() + (a - base) : nullptr;
         r.process(a, b, n);
         o.gainDb.push_back(r.gainDb.load(std::memory_order_relaxed));
@@ -101,7 +101,7 @@ TEST(Rider, OutputDoesNotDependOnBlockSize) {
         k.style = style;
         k.speed = 0.8f;
         std::vector<Outcome> outs;
-        for (int block : {64, 4096, inplace::kRandomBlocks}) {
+        for (int block : {64, 4096, modrun::kRandomBlocks}) {
             auto r = makeRider(k);
             outs.push_back(run(*r, voice, &sc, block));
         }
@@ -195,12 +195,9 @@ TEST(Rider, RangeLimitsTheCorrection) {
         for (int s = 10; s < segments; ++s) {
             const float a = s * hold + 0.35f;
             const double gain = rmsDb(o.left, a, a + 0.15f) - rmsDb(x, a, a + 0.15f);
-            if (s % 2)
-                EXPECT_NEAR(gain, limit, 0.05) << "RANGE " << c.range << " segment " << s;
-            else if (c.limitsDown)
-                EXPECT_NEAR(gain, -limit, 0.05) << "RANGE " << c.range << " segment " << s;
-            else
-                EXPECT_GT(gain, -limit + 1.0) << "RANGE " << c.range << " segment " << s;
+            if (s % 2) EXPECT_NEAR(gain, limit, 0.05) << "RANGE " << c.range << " segment " << s;
+            else if (c.limitsDown) EXPECT_NEAR(gain, -limit, 0.05) << "RANGE " << c.range << " segment " << s;
+            else EXPECT_GT(gain, -limit + 1.0) << "RANGE " << c.range << " segment " << s;
         }
     }
 }
@@ -271,12 +268,12 @@ TEST(Rider, AverageIsARunningMeanThenAnExponentialAverage) {
             r->process(l.data() + done, rr.data() + done, std::min(kBlock, to - done));
     };
     until(2.0f);
-    const double a = r->avgDb;  // the first level on its own
+    const double a = r->avgDb; // the first level on its own
     until(3.0f);
     const double at3 = r->avgDb;
     until(4.0f);
     const double at4 = r->avgDb;
-    const double b = 10.0 * std::log10(r->meanSquare);  // the second level
+    const double b = 10.0 * std::log10(r->meanSquare); // the second level
     until(8.0f);
     const double at8 = r->avgDb;
     ASSERT_NEAR(b - a, 20.0, 0.5);
@@ -300,7 +297,7 @@ TEST(Rider, OnTheBeatFollowsTheSideChain) {
             auto r = makeRider(k);
             const auto sc = steppedTone({scDb}, 2.0f, 150.0f);
             const Outcome o = run(*r, voice, &sc);
-            const double scLevel = scDb - 10.0 * std::log10(2.0);  // power of the sine
+            const double scLevel = scDb - 10.0 * std::log10(2.0); // power of the sine
             const double want = scLevel + (target - 0.5f) * 12.0f - 2.0;
             std::vector<float> mono(o.left.size());
             for (size_t i = 0; i < mono.size(); ++i) mono[i] = 0.5f * (o.left[i] + o.right[i]);

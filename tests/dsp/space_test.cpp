@@ -9,9 +9,9 @@
 
 #include "AllocCounter.h"
 #include "Blocks.h"
-#include "InPlaceRun.h"
-#include "Space.h"
 #include "Measure.h"
+#include "ModuleRunUtil.h"
+#include "Space.h"
 #include "TestSignals.h"
 
 using namespace fxp;
@@ -43,7 +43,7 @@ ModCtl ctl(float tone, float size, float duck, int style) {
 }
 
 void run(Space& s, const ModCtl& c, std::vector<float>& l, std::vector<float>& r, int block = 4096) {
-    inplace::run(l, r, block, [&](float* a, float* b, int n) {
+    modrun::inPlace(l, r, block, [&](float* a, float* b, int n) {
         s.update(c);
         s.process(a, b, n);
     });
@@ -95,7 +95,7 @@ TEST(Space, OutputDoesNotDependOnBlockSize) {
     for (int style = 0; style < 4; ++style) {
         const ModCtl c = ctl(0.3f, 0.6f, 0.7f, style);
         std::vector<std::vector<float>> outL, outR;
-        for (int block : {64, 4096, inplace::kRandomBlocks}) {
+        for (int block : {64, 4096, modrun::kRandomBlocks}) {
             auto s = makeSpace();
             auto l = l0, r = r0;
             run(*s, c, l, r, block);
@@ -150,7 +150,7 @@ TEST(Space, ReentryAfterResetMatchesAFreshModuleAtTheSamePhase) {
         auto used = makeSpace();
         auto l = l0, r = r0;
         run(*used, c, l, r);
-        used->update(ctl(0.1f, 0.9f, 0.0f, kHall));  // other settings before leaving
+        used->update(ctl(0.1f, 0.9f, 0.0f, kHall)); // other settings before leaving
         const float phase = used->lfoPhase;
         used->reset();
         EXPECT_EQ(used->lfoPhase, phase);
@@ -219,7 +219,7 @@ TEST(Space, WetStartsAfterThePredelay) {
         float size;
         float predelayMs;
     };
-    const Case cases[] = {{kRoom, 0.0f, 8.0f},  {kRoom, 1.0f, 8.0f},  {kPlate, 0.0f, 22.0f},
+    const Case cases[] = {{kRoom, 0.0f, 8.0f},   {kRoom, 1.0f, 8.0f},  {kPlate, 0.0f, 22.0f},
                           {kPlate, 1.0f, 42.0f}, {kHall, 0.5f, 32.0f}, {kDark, 1.0f, 42.0f}};
     for (const Case& c : cases) {
         const int len = 8192;
@@ -308,7 +308,8 @@ TEST(Space, OutputMinusInputIsTheWetPartOnly) {
         run(*s2, c, l2, r2);
         const auto w1 = diff(l1, v), w2 = diff(l2, in2L), w1r = diff(r1, v), w2r = diff(r2, in2R);
         double err = 0;
-        for (int i = 0; i < len; ++i) err = std::max({err, double(std::fabs(w1[i] - w2[i])), double(std::fabs(w1r[i] - w2r[i]))});
+        for (int i = 0; i < len; ++i)
+            err = std::max({err, double(std::fabs(w1[i] - w2[i])), double(std::fabs(w1r[i] - w2r[i]))});
         EXPECT_LT(err, 1e-5) << kStyleName[style];
         EXPECT_GT(meas::rms(w1.data(), len), 1e-3) << kStyleName[style];
     }
@@ -323,8 +324,8 @@ TEST(Space, FirstArrivalsFollowTheLineModulation) {
         int style;
         float phase;
     };
-    const Case cases[] = {{kPlate, 0.0f}, {kPlate, 0.25f}, {kPlate, 0.5f}, {kPlate, 0.75f},
-                          {kHall, 0.25f}, {kRoom, 0.75f}};
+    const Case cases[] = {{kPlate, 0.0f},  {kPlate, 0.25f}, {kPlate, 0.5f},
+                          {kPlate, 0.75f}, {kHall, 0.25f},  {kRoom, 0.75f}};
     const int at = 100, len = 8192;
     for (const Case& c : cases) {
         auto s = makeSpace();
@@ -360,7 +361,7 @@ TEST(Space, FeedbackMixesTheLinesByTheHadamardMatrix) {
         for (int j = 0; j < Space::kLines; ++j) {
             auto s = makeSpace();
             s->update(ctl(1.0f, 0.5f, 0.0f, style));
-            s->lfoDepth = 0.0f;  // whole-sample reads: the value arrives undivided
+            s->lfoDepth = 0.0f; // whole-sample reads: the value arrives undivided
             for (int i = 0; i < Space::kLines; ++i) s->lineDelay[i] = static_cast<float>(100 + 17 * i);
             DelayLine& line = s->lines[j];
             const int d = 100 + 17 * j + 4;

@@ -7,13 +7,13 @@
 
 #include "AllocCounter.h"
 #include "Measure.h"
-#include "StereoRun.h"
+#include "ModuleRunUtil.h"
 #include "TestSignals.h"
 #include "Water.h"
 
 using namespace fxp;
-using stereo_run::ctl;
-using stereo_run::Stereo;
+using modrun::ctl;
+using modrun::Stereo;
 
 namespace {
 
@@ -94,9 +94,9 @@ TEST(Water, OutputDoesNotDependOnBlockSizes) {
     for (int style = kPool; style <= kNextRoom; ++style) {
         const ModCtl c = ctl(0.4f, 0.6f, 0.8f, style);
         Water a = prepared(), b = prepared(), r = prepared();
-        const Stereo o64 = stereo_run::run(a, c, in, 64);
-        const Stereo o4096 = stereo_run::run(b, c, in, 4096);
-        const Stereo orand = stereo_run::run(r, c, in, 0, 3, true);
+        const Stereo o64 = modrun::run(a, c, in, 64);
+        const Stereo o4096 = modrun::run(b, c, in, 4096);
+        const Stereo orand = modrun::run(r, c, in, 0, 3, true);
         EXPECT_TRUE(o64.l == o4096.l && o64.r == o4096.r) << "style " << style;
         EXPECT_TRUE(o64.l == orand.l && o64.r == orand.r) << "style " << style;
     }
@@ -105,7 +105,7 @@ TEST(Water, OutputDoesNotDependOnBlockSizes) {
 TEST(Water, SilenceGivesExactSilence) {
     for (int style = kPool; style <= kNextRoom; ++style) {
         Water w = prepared();
-        const Stereo out = stereo_run::run(w, ctl(0.5f, 1.0f, 1.0f, style), Stereo(9600), 128);
+        const Stereo out = modrun::run(w, ctl(0.5f, 1.0f, 1.0f, style), Stereo(9600), 128);
         for (int i = 0; i < out.size(); ++i) {
             ASSERT_EQ(out.l[size_t(i)], 0.0f) << "style " << style;
             ASSERT_EQ(out.r[size_t(i)], 0.0f) << "style " << style;
@@ -121,14 +121,14 @@ TEST(Water, ReentryRestartsAllButTheLfoPhases) {
     for (int style = kPool; style <= kNextRoom; ++style) {
         const ModCtl c = ctl(0.5f, 0.5f, 0.7f, style);
         Water w = prepared();
-        const Stereo first = stereo_run::run(w, c, in, 256);
+        const Stereo first = modrun::run(w, c, in, 256);
         engineClear(w);
         Water fresh = prepared();
         fresh.sweepPhase = w.sweepPhase;
         fresh.wobblePhase = w.wobblePhase;
         fresh.flutterPhase = w.flutterPhase;
-        const Stereo again = stereo_run::run(w, c, in, 256);
-        const Stereo ref = stereo_run::run(fresh, c, in, 256);
+        const Stereo again = modrun::run(w, c, in, 256);
+        const Stereo ref = modrun::run(fresh, c, in, 256);
         EXPECT_TRUE(again.l == ref.l && again.r == ref.r) << "style " << style;
         EXPECT_EQ(again.l == first.l, style == kNextRoom) << "style " << style;
     }
@@ -240,7 +240,7 @@ TEST(Water, MotionDelayLengthAndFloor) {
     };
     const int n = 9600;
     const double hz = 150.0;
-    const Stereo in = stereo_run::mono(sig::sine(kFs, static_cast<float>(hz), n, 0.3f));
+    const Stereo in = modrun::mono(sig::sine(kFs, static_cast<float>(hz), n, 0.3f));
     for (const Case& c : cases) {
         const ModCtl k = ctl(0.5f, 0.5f, c.motion, c.style);
         Water a = prepared(), b = prepared();
@@ -261,10 +261,10 @@ TEST(Water, MotionDelayLengthAndFloor) {
 TEST(Water, MotionDelayHasNoJumps) {
     const int n = static_cast<int>(8.0f * kFs);
     const float hz = 100.0f;
-    const Stereo in = stereo_run::mono(sig::sine(kFs, hz, n, 0.3f));
+    const Stereo in = modrun::mono(sig::sine(kFs, hz, n, 0.3f));
     for (int style : {kPool, kDeepSea}) {
         Water w = prepared();
-        const Stereo out = stereo_run::run(w, ctl(0.5f, 0.5f, 1.0f, style), in, 128);
+        const Stereo out = modrun::run(w, ctl(0.5f, 0.5f, 1.0f, style), in, 128);
         for (int ch = 0; ch < 2; ++ch) {
             const auto& y = ch ? out.r : out.l;
             const int from = static_cast<int>(0.2f * kFs);
@@ -279,14 +279,14 @@ TEST(Water, MotionDelayHasNoJumps) {
 // a corner change made after 10 frames is heard from frame 33 on, not sooner.
 TEST(Water, SweepRedesignEvery33Frames) {
     const int n = 200;
-    const Stereo in = stereo_run::mono(sig::whiteNoise(n, 11, 0.5f));
+    const Stereo in = modrun::mono(sig::whiteNoise(n, 11, 0.5f));
     for (int restart = 0; restart < 2; ++restart) {
         Water a = prepared(), b = prepared();
         if (restart) {
             // The count also restarts on re-entry.
             Stereo warm = voiceSignal(0.01f);
-            stereo_run::run(a, ctl(0.5f, 0.5f, 0.0f, kPool), warm, 100);
-            stereo_run::run(b, ctl(0.5f, 0.5f, 0.0f, kPool), warm, 100);
+            modrun::run(a, ctl(0.5f, 0.5f, 0.0f, kPool), warm, 100);
+            modrun::run(b, ctl(0.5f, 0.5f, 0.0f, kPool), warm, 100);
             engineClear(a);
             engineClear(b);
         }
@@ -315,10 +315,10 @@ TEST(Water, SwitchedOnStagesStartFromSilence) {
                           {ctl(0.5f, 0.5f, 0.5f, kNextRoom), ctl(0.5f, 0.5f, 0.5f, kPool)}};
     for (const Case& c : cases) {
         Water w = prepared();
-        stereo_run::run(w, c.on, voiceSignal(0.3f), 256);
+        modrun::run(w, c.on, voiceSignal(0.3f), 256);
         // Long enough for every filter to ring out; the lines keep their audio.
-        stereo_run::run(w, c.off, Stereo(24000), 256);
-        const Stereo out = stereo_run::run(w, c.on, Stereo(4800), 256);
+        modrun::run(w, c.off, Stereo(24000), 256);
+        const Stereo out = modrun::run(w, c.on, Stereo(4800), 256);
         EXPECT_LT(meas::peak(out.l.data(), out.size()), 1e-9) << "style " << c.on.style;
         EXPECT_LT(meas::peak(out.r.data(), out.size()), 1e-9) << "style " << c.on.style;
     }

@@ -19,10 +19,56 @@ mkdir -p "$HOME/.config/ardour7/export" "$VST3_PATH" "$work/out"
 cp "$here/ardour/export/"* "$HOME/.config/ardour7/export/"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Ardour 7's tools now and then die of a signal: while exporting with a
+# side-chain connected (its heap corrupted in its export profile code, never
+# with the plug-in under valgrind), and in their own teardown once the
+# script has finished. Each step below knows the last line its tool prints
+# when all its work is done and written. A run that dies of a signal before
+# that line is tried again, three attempts in all; one that dies after it is
+# accepted with a note, because what it wrote is checked next like any other
+# run's. An exit with an error (a failed assertion in a script) is never
+# retried, and neither is a time-out before the line.
+#   ardour_step NAME LOG DONE_REGEX SECONDS BEFORE_RETRY|- COMMAND...
+ardour_step() {
+  local name=$1 log=$2 done_re=$3 seconds=$4 before_retry=$5
+  shift 5
+  local attempt rc
+  for attempt in 1 2 3; do
+    rc=0
+    timeout -k 10 "$seconds" "$@" >"$log" 2>&1 || rc=$?
+    [ $rc -eq 0 ] && return 0
+    local finished=0
+    grep -Eq "$done_re" "$log" && finished=1
+    if [ $rc -eq 124 ] || [ $rc -eq 137 ]; then
+      [ $finished -eq 1 ] || { cat "$log"; fail "$name: Ardour timed out after ${seconds} s"; }
+      echo "note: $name: Ardour hung in its teardown after finishing its work; its output is checked"
+      return 0
+    fi
+    [ $rc -gt 128 ] || { cat "$log"; fail "$name: Ardour failed (exit $rc)"; }
+    if [ $finished -eq 1 ]; then
+      echo "note: $name: Ardour died of signal $((rc - 128)) in its teardown, after finishing its work;" \
+        "its output is checked"
+      return 0
+    fi
+    echo "note: $name: Ardour died of signal $((rc - 128)) before finishing" \
+      "(attempt $attempt, last line: $(tail -n 1 "$log"))"
+    mv "$log" "$log.$attempt"
+    [ "$before_retry" = - ] || "$before_retry"
+  done
+  cat "$log"
+  fail "$name: Ardour died of a signal in every attempt"
+}
+
 # 1) Scan. The scanner exits 0 even when loading fails: read its output and cache.
-ln -sfn "$bundle" "$VST3_PATH/Zarvelo.vst3"
-scan=$(LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f -v "$VST3_PATH/Zarvelo.vst3" 2>&1) ||
-  fail "scanner crashed: $scan"
+#    Ardour takes a scan cache that is not newer than the module, by whole
+#    seconds, for stale and silently leaves the plug-in out; a bundle linked
+#    a moment before the test would then be missing. So the test scans a copy
+#    dated a minute back.
+cp -r "$bundle" "$VST3_PATH/Zarvelo.vst3"
+find "$VST3_PATH/Zarvelo.vst3" -exec touch -d '-1 minute' {} +
+ardour_step scan "$work/scan.log" '^\[Info\]: Saved VST3 plugin cache to ' 120 - \
+  env LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f -v "$VST3_PATH/Zarvelo.vst3"
+scan=$(cat "$work/scan.log")
 grep -q '^\[Info\]: Found Plugin: Zarvelo' <<<"$scan" || fail "scanner did not find the plug-in: $scan"
 cache=$(sed -n 's/^\[Info\]: Saved VST3 plugin cache to //p' <<<"$scan")
 [ -f "$cache" ] || fail "no scan cache written"
@@ -60,21 +106,15 @@ else
   compare_from=24000
 fi
 
-# 3) Render in Ardour, save the session. Ardour 7's headless runner now and
-#    then corrupts its own heap while exporting with a side-chain connected
-#    (seen in its export profile code, never with the plug-in under valgrind),
-#    so a run that dies of a signal is tried again, up to three times; a
-#    failed assertion in the script is not.
-for attempt in 1 2 3; do
-  rm -rf "$work/sess"
-  rc=0
-  timeout 300 stdbuf -oL ardour7-lua "$here/ardour/session.lua" "$work/sess" Zarvelo "$input" "$work/out/ardour.wav" \
-    "$side" "${params[@]}" >"$work/session.log" 2>&1 || rc=$?
-  [ $rc -gt 128 ] && [ $rc -ne 124 ] || break
-  echo "Ardour died of signal $((rc - 128)) (attempt $attempt)"
-done
-[ $rc -eq 0 ] || { cat "$work/session.log"; fail "Ardour session failed (exit $rc)"; }
+# 3) Render in Ardour, save the session. A new attempt starts from nothing.
+fresh_session() { rm -rf "$work/sess" "$work/out/ardour.wav"; }
+fresh_session
+ardour_step render "$work/session.log" '^done$' 300 fresh_session \
+  stdbuf -oL ardour7-lua "$here/ardour/session.lua" "$work/sess" Zarvelo "$input" "$work/out/ardour.wav" \
+  "$side" "${params[@]}"
 grep -q '^wrote ' "$work/session.log" || { cat "$work/session.log"; fail "Ardour did not export"; }
+grep -q '^saved ' "$work/session.log" || { cat "$work/session.log"; fail "Ardour did not save the session"; }
+[ -s "$work/out/ardour.wav" ] || fail "Ardour's export is missing"
 if [ "$case_name" = sidechain ]; then
   grep -q '^sidechain ports 2' "$work/session.log" || fail "side-chain input is not stereo"
 fi
@@ -99,11 +139,14 @@ fi
 
 # 5) Reopen the saved session: every parameter reads back as it was set.
 grep '^param ' "$work/session.log" | sort >"$work/set.txt"
-timeout 120 stdbuf -oL ardour7-lua "$here/ardour/readback.lua" "$work/sess" >"$work/readback.log" 2>&1 ||
-  { cat "$work/readback.log"; fail "reopening the session failed"; }
+ardour_step reopen "$work/readback.log" '^done$' 120 - stdbuf -oL ardour7-lua "$here/ardour/readback.lua" "$work/sess"
 grep -q '^UNKNOWN' "$work/readback.log" && fail "plug-in missing after reopening"
+grep -q '^route In plugin 0 Zarvelo ' "$work/readback.log" ||
+  { cat "$work/readback.log"; fail "plug-in not on its track after reopening"; }
 grep '^param ' "$work/readback.log" | sort >"$work/back.txt"
 [ "$(wc -l <"$work/set.txt")" -ge 76 ] || fail "only $(wc -l <"$work/set.txt") parameters seen"
+[ "$(wc -l <"$work/back.txt")" -eq "$(wc -l <"$work/set.txt")" ] ||
+  fail "$(wc -l <"$work/back.txt") parameters read back of $(wc -l <"$work/set.txt") set"
 # Values may come back through float conversions: equal within 1e-6.
 if ! paste -d'|' "$work/set.txt" "$work/back.txt" | awk -F'|' '
   { n = split($1, a, " "); m = split($2, b, " ");

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "igraphics/CairoBackend.h"
@@ -178,6 +179,28 @@ TEST_F(CairoTest, DashPatternLeavesGaps) {
     EXPECT_EQ(At(15, 80).a, 255);
     FillAll(kBlue);
     EXPECT_EQ(At(15, 10).b, 255);
+}
+
+// Inputs Cairo would refuse (failing the context for good) or take ages
+// over are dropped; the next drawing still lands.
+TEST_F(CairoTest, BadGeometryLeavesTheRendererWorking) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    cb.PathMoveTo(nan, 0);
+    cb.PathLineTo(0, inf);
+    cb.PathRect(IRECT(0, nan, 10, 10));
+    cb.PathRoundRect(IRECT(0, 0, 10, 10), nan);
+    cb.PathCircle(50, 50, -3);
+    cb.PathEllipse(50, 50, 0, 10, 0);
+    cb.PathArc(50, 50, 10, 0, 1e30f, EWinding::CW);
+    cb.PathFill(IPattern::CreateRadialGradient(nan, 0, 10, {{kRed, 0}, {kBlue, 1}}), IFillOptions(), nullptr);
+    cb.PathStroke(kRed, nan, IStrokeOptions(), nullptr);
+    cb.SetScale(0);
+    cb.SetClip(IRECT(nan, 0, 10, 10));
+    cb.DrawText(IText(nan, kRed), "x", IRECT(0, 0, 10, 10), nullptr);
+    cb.SetScale(1);
+    cb.ResetClip();
+    FillAll(kBlue);
+    EXPECT_EQ(At(50, 50).b, 255);
 }
 
 TEST_F(CairoTest, ArcAnglesStartAtTwelveAndGrowClockwise) {

@@ -259,6 +259,35 @@ TEST_F(KitTest, AFramePollsEveryControlOnceAndRedrawsWhatMeetsTheDirtyArea) {
     EXPECT_EQ(back->draws, 3);
 }
 
+TEST_F(KitTest, DistantDirtyControlsRepaintApartAndAControlNamesItsDirtyPart) {
+    struct Part : Probe {
+        using Probe::Probe;
+        IRECT DirtyArea() override { return part; }
+        IRECT part;
+    };
+    Probe* back = add({0, 0, 200, 100}, kNoParameter, "back");
+    Probe* left = add({0, 0, 20, 20}, kNoParameter, "left");
+    Probe* middle = add({90, 40, 110, 60}, kNoParameter, "middle");
+    Probe* right = add({180, 80, 200, 100}, kNoParameter, "right");
+    auto* cover = static_cast<Part*>(g.AttachControl(new Part({0, 0, 200, 100}, kNoParameter, nullptr, "cover")));
+    g.OnFrame();
+    left->SetDirty(false);
+    right->SetDirty(false);
+    EXPECT_EQ(g.OnFrame(), IRECT(0, 0, 200, 100));  // what holds both
+    ASSERT_EQ(g.LastFrameRectCount(), 2);
+    EXPECT_EQ(middle->draws, 1);  // between them, not repainted
+    EXPECT_EQ(back->draws, 2);    // under both: drawn once
+    EXPECT_EQ(cover->draws, 2);
+    // Overlapping dirty areas merge into one.
+    cover->part = IRECT(10, 10, 95, 45);
+    cover->SetDirty(false);
+    left->SetDirty(false);
+    middle->SetDirty(false);
+    EXPECT_EQ(g.OnFrame(), IRECT(0, 0, 110, 60));
+    EXPECT_EQ(g.LastFrameRectCount(), 1);
+    EXPECT_EQ(right->draws, 2);
+}
+
 TEST_F(KitTest, ValuesFromThePluginReachEveryBoundControl) {
     Probe* a = add({0, 0, 10, 10}, 3);
     Probe* b = add({10, 0, 20, 10}, 3);

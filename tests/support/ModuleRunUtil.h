@@ -1,7 +1,8 @@
 // Helpers for the effect-module tests: running a module block by block the
 // way the engine does (update, then process in place), block-size plans, and
 // textbook biquad magnitude responses in double precision to measure the
-// modules' filters against.
+// modules' filters against. Every runner here goes through forEachBlock, so
+// fixed and random slicing mean the same in every test.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Blocks.h"
 #include "ModCtl.h"
 
 namespace modrun {
@@ -23,6 +25,26 @@ inline fxp::ModCtl ctl(float k0, float k1, float k2, int style) {
     return c;
 }
 
+// A stereo signal that the runners process in place.
+struct Stereo {
+    std::vector<float> l, r;
+    Stereo() = default;
+    explicit Stereo(int n) : l(static_cast<size_t>(n), 0.0f), r(static_cast<size_t>(n), 0.0f) {}
+    Stereo(std::vector<float> left, std::vector<float> right) : l(std::move(left)), r(std::move(right)) {}
+    int size() const { return static_cast<int>(l.size()); }
+};
+
+inline Stereo mono(const std::vector<float>& x) { return Stereo(x, x); }
+
+inline std::vector<float> slice(const std::vector<float>& x, int from, int count) {
+    return std::vector<float>(x.begin() + from, x.begin() + from + count);
+}
+
+// A block size of kRandomBlocks asks for random sizes 1..kMaxRandomBlock.
+inline constexpr int kRandomBlocks = 0;
+inline constexpr int kMaxRandomBlock = 4096;
+inline constexpr uint32_t kBlockSeed = 0x9e3779b9u;
+
 // Block sizes covering `total` frames: all `size` long (the last one shorter).
 inline std::vector<int> fixedBlocks(int total, int size) {
     std::vector<int> b;
@@ -30,17 +52,15 @@ inline std::vector<int> fixedBlocks(int total, int size) {
     return b;
 }
 
-// Random block sizes 1..maxSize from a fixed seed; with align > 1 every size
-// is a multiple of align (the last block may be shorter).
-inline std::vector<int> randomBlocks(int total, uint32_t seed, int maxSize = 4096, int align = 1) {
+// Random block sizes 1..maxSize from a fixed seed (the engine's generator);
+// with align > 1 every size is a multiple of align (the last block may be
+// shorter).
+inline std::vector<int> randomBlocks(int total, uint32_t seed, int maxSize = kMaxRandomBlock, int align = 1) {
     std::vector<int> b;
-    uint32_t s = seed;
+    fxp::Xorshift32 rng{seed};
     int done = 0;
     while (done < total) {
-        s ^= s << 13;
-        s ^= s >> 17;
-        s ^= s << 5;
-        int n = 1 + static_cast<int>(s % static_cast<uint32_t>(maxSize));
+        int n = 1 + static_cast<int>(rng.next() % static_cast<uint32_t>(maxSize));
         if (align > 1) n = std::max(align, n / align * align);
         n = std::min(n, total - done);
         b.push_back(n);
@@ -49,20 +69,58 @@ inline std::vector<int> randomBlocks(int total, uint32_t seed, int maxSize = 409
     return b;
 }
 
-// Runs the module over the whole signal in place: update then process per block.
-template <class M>
-void run(M& m, const fxp::ModCtl& c, std::vector<float>& l, std::vector<float>& r, const std::vector<int>& blocks) {
+// fixedBlocks for a block size, randomBlocks from seed for kRandomBlocks (or
+// any size below 1).
+inline std::vector<int> blocksFor(int total, int blockSize, uint32_t seed = kBlockSeed) {
+    return blockSize < 1 ? randomBlocks(total, seed) : fixedBlocks(total, blockSize);
+}
+
+// The one loop of every runner: proc(left, right, n) once per block, in order.
+template <class Proc>
+void forEachBlock(float* left, float* right, const std::vector<int>& blocks, Proc&& proc) {
     int pos = 0;
     for (int n : blocks) {
-        m.update(c);
-        m.process(l.data() + pos, r.data() + pos, n);
+        proc(left + pos, right + pos, n);
         pos += n;
     }
+}
+
+// For processors that are not driven by a ModCtl alone (side-chains, meters
+// read after every block): proc(left, right, n) over the shorter of the two
+// buffers, in blocks of blockSize (or random ones).
+template <class Proc>
+void inPlace(std::vector<float>& left, std::vector<float>& right, int blockSize, Proc&& proc) {
+    const int total = static_cast<int>(std::min(left.size(), right.size()));
+    forEachBlock(left.data(), right.data(), blocksFor(total, blockSize), proc);
+}
+
+// Runs the module over the whole signal in place: update then process per
+// block. emptyCalls adds an update and a zero-length process after every
+// block, which must change nothing.
+template <class M>
+void run(M& m, const fxp::ModCtl& c, std::vector<float>& l, std::vector<float>& r, const std::vector<int>& blocks,
+         bool emptyCalls = false) {
+    forEachBlock(l.data(), r.data(), blocks, [&](float* a, float* b, int n) {
+        m.update(c);
+        m.process(a, b, n);
+        if (emptyCalls) {
+            m.update(c);
+            m.process(l.data(), r.data(), 0);
+        }
+    });
 }
 
 template <class M>
 void run(M& m, const fxp::ModCtl& c, std::vector<float>& l, std::vector<float>& r, int block = 128) {
     run(m, c, l, r, fixedBlocks(static_cast<int>(l.size()), block));
+}
+
+// The same on a copy of s, which is returned; blockSize kRandomBlocks draws
+// the sizes from seed.
+template <class M>
+Stereo run(M& m, const fxp::ModCtl& c, Stereo s, int blockSize, uint32_t seed = 12345, bool emptyCalls = false) {
+    run(m, c, s.l, s.r, blocksFor(s.size(), blockSize, seed), emptyCalls);
+    return s;
 }
 
 // Runs a freshly prepared module with one control set per block and returns

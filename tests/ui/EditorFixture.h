@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Layout.h"
@@ -81,6 +82,16 @@ protected:
     std::string home;
     std::optional<std::string> oldHome;
 };
+
+// The fills or strokes (op) whose path was a single rounded rectangle, each
+// with that rectangle: what a control paints as cards, pills and outlines,
+// told apart from the glyphs drawn among them.
+inline std::vector<std::pair<IRECT, RecordingBackend::Call>> RoundRectPaints(const RecordingBackend& rec, Op op) {
+    std::vector<std::pair<IRECT, RecordingBackend::Call>> out;
+    for (size_t i = 1; i < rec.calls.size(); ++i)
+        if (rec.calls[i].op == op && rec.calls[i - 1].op == Op::PathRoundRect) out.emplace_back(rec.calls[i - 1].rect, rec.calls[i]);
+    return out;
+}
 
 using Ev = zvhost::RecordingHandler::Event;
 using EvKind = zvhost::RecordingHandler::Kind;

@@ -114,7 +114,10 @@ TEST_F(ChainAloneTest, AnEmptyChainShowsEightDashedPlaceholdersAndDragHereOnTheF
     chain = {0, 1, 2, 3, 4, 5, 6, 7};
     DrawOnly(*strip);
     for (const auto& c : rec.Of(Op::DrawText)) EXPECT_NE(c.str, "DRAG HERE");
-    EXPECT_EQ(rec.Count(Op::PathStroke), 8 + 2 + 1);  // card borders, buttons, glass rim
+    int borders = 0;
+    for (const auto& [r, c] : RoundRectPaints(rec, Op::PathStroke))
+        for (int k = 0; k < 8; ++k) borders += r == strip->SlotRect(k).GetPadded(-0.5f) && c.stroke.mDash.mCount == 0;
+    EXPECT_EQ(borders, 8);
     chain = {0, 1, 2};
     DrawOnly(*strip);
     for (const auto& c : rec.Of(Op::DrawText))
@@ -143,7 +146,7 @@ TEST_F(ChainAloneTest, CardsOfASoloedChainAreFadedAndTheHintNamesTheSolo) {
         }
     EXPECT_TRUE(hint);
     // No card is highlighted while soloed.
-    for (const auto& c : rec.Of(Op::PathStroke)) EXPECT_NE(c.thickness, 1.8f);
+    for (const auto& [r, c] : RoundRectPaints(rec, Op::PathStroke)) EXPECT_NE(c.thickness, 1.8f);
 }
 
 TEST_F(ChainAloneTest, TheFocusedCardGlowsAndIsOutlinedStrongly) {
@@ -151,11 +154,11 @@ TEST_F(ChainAloneTest, TheFocusedCardGlowsAndIsOutlinedStrongly) {
     focused = 2;
     DrawOnly(*strip);
     std::vector<int> glows;
-    for (const auto& c : rec.Of(Op::PathFill))
+    for (const auto& [r, c] : RoundRectPaints(rec, Op::PathFill))
         if (c.pattern.mType == EPatternType::Radial) glows.push_back(c.pattern.GetStop(0).mColor.A);
     EXPECT_EQ(glows, (std::vector<int>{34, 70}));
     std::vector<std::pair<float, IColor>> borders;
-    for (const auto& c : rec.Of(Op::PathStroke))
+    for (const auto& [r, c] : RoundRectPaints(rec, Op::PathStroke))
         if (c.thickness == 1.8f || c.thickness == 1.1f) borders.emplace_back(c.thickness, c.pattern.GetColor());
     EXPECT_EQ(borders, (std::vector<std::pair<float, IColor>>{{1.1f, moduleColour[1].WithAlpha(150)},
                                                               {1.8f, moduleColour[2]}}));

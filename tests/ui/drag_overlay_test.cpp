@@ -52,9 +52,12 @@ TEST_F(DragOverlayTest, GhostUnderThePointerAndTheDropHighlightOnlyOverTheChain)
         EXPECT_EQ(texts[1].str, c.over ? "DROP TO ADD TO CHAIN" : "DRAG DOWN TO THE CHAIN");
         EXPECT_EQ(texts[1].text.mFGColor, c.over ? C : fxui::kTextMid);
         EXPECT_EQ(texts[1].rect, IRECT(c.x - 100, c.y + 26, c.x + 100, c.y + 40));
-        const auto rects = rec.Of(Op::PathRoundRect);
-        const auto fills = rec.Of(Op::PathFill);
-        const auto strokes = rec.Of(Op::PathStroke);
+        // The glyph's own paths are left out.
+        std::vector<RecordingBackend::Call> rects, fills, strokes;
+        for (const auto& c : rec.calls)
+            if (c.op == Op::PathRoundRect) rects.push_back(c);
+        for (const auto& [r, c] : RoundRectPaints(rec, Op::PathFill)) fills.push_back(c);
+        for (const auto& [r, c] : RoundRectPaints(rec, Op::PathStroke)) strokes.push_back(c);
         ASSERT_EQ(rects.size(), c.over ? 5u : 3u);
         ASSERT_EQ(strokes.size(), c.over ? 2u : 1u);
         if (c.over) {
@@ -91,18 +94,47 @@ TEST_F(DragOverlayTest, NothingIsDrawnWithoutADragOrForAnIdThatIsNoModule) {
 
 class DragOverlayEditorTest : public EditorTest {};
 
-TEST_F(DragOverlayEditorTest, ARealDragRepaintsTheWholeWindowEachFrameAndOnceAfter) {
+// The overlay covers the whole window but repaints only where its ghost
+// was and now is: each frame of a drag repaints the old and the new ghost,
+// the frame after the release the old one, and then nothing of it.
+TEST_F(DragOverlayEditorTest, ARealDragRepaintsWhereTheGhostWasAndIsAndOnceAfter) {
     auto* grid = Find<fxui::FXEffectGrid>();
     ASSERT_NE(grid, nullptr);
     const IRECT all(0, 0, 1120, 720);
+    // Until the backdrop has eased to the focused module's tint.
+    for (int i = 0; i < 200 && g->OnFrame() == all; ++i) {
+    }
+    ASSERT_NE(g->OnFrame(), all);
+    auto repainted = [&](const IRECT& r) {
+        for (int i = 0; i < g->LastFrameRectCount(); ++i) {
+            const IRECT& d = g->LastFrameRect(i);
+            if (d.L <= r.L && d.T <= r.T && d.R >= r.R && d.B >= r.B) return true;
+        }
+        return false;
+    };
+    // The halo and the hint line under a ghost centred at x, y.
+    auto ghost = [](float x, float y) { return IRECT(x - 66, y - 28, x + 66, y + 28).Union(IRECT(x - 100, y + 26, x + 100, y + 40)); };
     g->OnMouseDown(245.5f, 141, IMouseMod{true}, 1);
     g->OnMouseDrag(260, 200, 14.5f, 59, IMouseMod{true});
-    EXPECT_EQ(g->OnFrame(), all);
+    g->OnFrame();
+    EXPECT_TRUE(repainted(ghost(260, 200)));
     g->OnMouseDrag(300, 300, 40, 100, IMouseMod{true});
-    EXPECT_EQ(g->OnFrame(), all);
+    g->OnFrame();
+    EXPECT_TRUE(repainted(ghost(260, 200)));
+    EXPECT_TRUE(repainted(ghost(300, 300)));
+    EXPECT_FALSE(repainted(all));
+    // Over the chain strip the drop highlight around it is repainted too.
+    g->OnMouseDrag(500, 640, 200, 340, IMouseMod{true});
+    g->OnFrame();
+    EXPECT_TRUE(repainted(IRECT(22, 578, 1098, 706)));
+    g->OnMouseDrag(300, 300, -200, -340, IMouseMod{true});
+    g->OnFrame();
+    EXPECT_TRUE(repainted(IRECT(22, 578, 1098, 706)));
     g->OnMouseUp(300, 300, IMouseMod{true});  // over the grid: nothing dropped
-    EXPECT_EQ(g->OnFrame(), all);
-    EXPECT_NE(g->OnFrame(), all);
+    g->OnFrame();
+    EXPECT_TRUE(repainted(ghost(300, 300)));
+    g->OnFrame();
+    EXPECT_FALSE(repainted(ghost(300, 300)));
 }
 
 } // namespace

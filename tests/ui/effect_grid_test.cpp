@@ -232,7 +232,7 @@ TEST_F(GridAloneTest, FocusGlowsChainOutlinesAndGlassTintsByState) {
     DrawOnly(*grid);
     int focusGlows = 0;
     std::vector<int> glassAlpha(12, -1);
-    for (const auto& c : rec.Of(Op::PathFill)) {
+    for (const auto& [rr, c] : RoundRectPaints(rec, Op::PathFill)) {
         if (c.pattern.mType != EPatternType::Radial) continue;
         const IColor stop = c.pattern.GetStop(0).mColor;
         for (int i = 0; i < 12; ++i) {
@@ -247,10 +247,14 @@ TEST_F(GridAloneTest, FocusGlowsChainOutlinesAndGlassTintsByState) {
     EXPECT_EQ(focusGlows, 1);
     EXPECT_EQ(glassAlpha, (std::vector<int>{11, 11, 11, 11, 11, 44, 11, 26, 11, 11, 11, 11}));
     std::vector<std::pair<IRECT, float>> outlines;
-    for (const auto& c : rec.Of(Op::PathStroke))
-        if (c.pattern.mType == EPatternType::Solid) outlines.emplace_back(IRECT(), c.thickness);
+    for (const auto& [r, c] : RoundRectPaints(rec, Op::PathStroke))
+        for (int i = 0; i < 12; ++i)
+            if (c.pattern.mType == EPatternType::Solid && r == grid->CardRect(i).GetPadded(-0.5f))
+                outlines.emplace_back(r, c.thickness);
     ASSERT_EQ(outlines.size(), 2u);
+    EXPECT_EQ(outlines[0].first, grid->CardRect(2).GetPadded(-0.5f));
     EXPECT_FLOAT_EQ(outlines[0].second, 1.8f);  // focus
+    EXPECT_EQ(outlines[1].first, grid->CardRect(5).GetPadded(-0.5f));
     EXPECT_FLOAT_EQ(outlines[1].second, 1.2f);  // in the chain
     int strongDiscs = 0;
     for (const auto& c : rec.Of(Op::FillCircle))

@@ -273,9 +273,7 @@ TEST_F(PresetBarTest, ASaveFlashesSavedForFiftyNineDrawnFrames) {
     // The name and index the save changed are noticed once the flash is over;
     // then the bar rests.
     g->OnFrame();
-    rec.Reset();
-    g->OnFrame();
-    EXPECT_EQ(rec.Count(Op::DrawText), 0);
+    EXPECT_FALSE(bar->IsDirty());
 }
 
 TEST_F(PresetBarTest, AnEmptyNameOrOneThePluginRefusesSavesNothingAndDoesNotFlash) {

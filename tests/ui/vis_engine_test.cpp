@@ -20,14 +20,6 @@ namespace {
 constexpr float kFs = 48000;
 constexpr int kBlock = 512;
 
-// The render tool's demo voice: the synthetic singer in A minor.
-std::vector<sig::Note> DemoMelody() { return sig::melodyInKey(9, 1, 2, 11); }
-sig::Buffer DemoVoice() {
-    sig::VoiceOptions vo;
-    vo.seed = 3;
-    return sig::voice(kFs, DemoMelody(), vo);
-}
-
 class VisEngineTest : public VisTest {
 protected:
     // Every module at its defaults, the chain holding module m alone.
@@ -97,7 +89,7 @@ protected:
 };
 
 TEST_F(VisEngineTest, EverySceneFollowsTheDemoVoice) {
-    const sig::Buffer voice = DemoVoice();
+    const sig::Buffer voice = sig::demoVoice(kFs);
     for (int m = 0; m < fxp::kNumModules; ++m) {
         SCOPED_TRACE(fxp::Mods().m[m].name);
         engine = std::make_unique<fxp::Engine>();
@@ -134,13 +126,13 @@ TEST_F(VisEngineTest, HarmonyNamesTheSungNote) {
     // When each note of the melody starts and ends.
     std::vector<std::pair<double, double>> spans;
     double t = 0;
-    const auto melody = DemoMelody();
+    const auto melody = sig::demoMelody();
     for (const auto& note : melody) {
         spans.push_back({t, t + note.seconds});
         t += note.seconds;
     }
     int inNote = 0, named = 0;
-    Run(DemoVoice(), [&](const std::vector<Call>& calls, double now) {
+    Run(sig::demoVoice(kFs), [&](const std::vector<Call>& calls, double now) {
         std::string sung;
         for (const auto& s : Texts(calls))
             if (s.rfind("SINGING ", 0) == 0) sung = s;
@@ -170,7 +162,7 @@ TEST_F(VisEngineTest, RiderReadoutIsTheModulesGain) {
     Prepare(11);
     engine->setParam(moduleParam(11, 0), 100);  // TARGET +6 dB: the gain has somewhere to go
     std::vector<std::string> seen;
-    Run(DemoVoice(), [&](const std::vector<Call>&, double) {
+    Run(sig::demoVoice(kFs), [&](const std::vector<Call>&, double) {
         const float gain = engine->rider.gainDb.load();
         char want[24];
         std::snprintf(want, sizeof want, "%+.1f dB", static_cast<double>(gain));
@@ -191,7 +183,7 @@ TEST_F(VisEngineTest, ClarityBarsFollowTheCuts) {
     engine->setParam(moduleParam(10, 1), 100);  // DEPTH
     engine->setParam(moduleParam(10, 2), 100);  // SENSE
     int cutting = 0;
-    Run(DemoVoice(), [&](const std::vector<Call>&, double) {
+    Run(sig::demoVoice(kFs), [&](const std::vector<Call>&, double) {
         // The scene's twelve rounded rectangles and eight texts come last.
         auto rects = rec.Of(Op::PathRoundRect);
         auto texts = Texts(rec.calls);
@@ -219,7 +211,7 @@ TEST_F(VisEngineTest, StereoShowsWidthAndCorrelation) {
     Prepare(4);
     engine->setParam(moduleParam(4, 1), 90);  // WIDTH
     std::vector<std::string> seen;
-    Run(DemoVoice(), [&](const std::vector<Call>&, double) {
+    Run(sig::demoVoice(kFs), [&](const std::vector<Call>&, double) {
         const fxp::Width& w = engine->width;
         const float corr = w.sxy.load() / std::sqrt(w.sxx.load() * w.syy.load() + 1e-12f);
         char want[32];

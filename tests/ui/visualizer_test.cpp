@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "AllocCounter.h"
 #include "Layout.h"
 #include "Tables.h"
 #include "UiFixture.h"
@@ -297,6 +298,30 @@ TEST_F(VisualizerTest, AnimationFollowsFramesDrawnNotTime) {
     }
     EXPECT_EQ(draws, 10);
     EXPECT_NEAR(owned->animPhase - quiet, 10.0 / 60, 1e-12);
+}
+
+// What the visualiser itself allocates while drawing: nothing, in any scene
+// (drawn into no back end, so that only its own work is counted).
+TEST_F(VisualizerTest, DrawsEveryScenePollsAndAllocatesNothing) {
+    g.SetBackend(nullptr);
+    // The fixture's own chain answer records its questions: not here.
+    ctx.inChain = [](int m) { return m == 3; };
+    std::vector<float> sound(2048);
+    for (int i = 0; i < 2048; ++i) sound[i] = 0.4f * std::sin(0.05f * static_cast<float>(i));
+    Publish(sound, 1234);
+    SetRms(0.1f);
+    engine->harmonyPitch.store(64.2f);
+    engine->clarity.bandCutDb[2].store(4.5f);
+    for (int m = -1; m <= fxp::kNumModules; ++m) {
+        focus = m;
+        Frame();  // whatever a first frame may set up
+        alloc_hook::CountingScope count;
+        for (int f = 0; f < 5; ++f) {
+            vis->IsDirty();
+            vis->Draw(g);
+        }
+        EXPECT_EQ(count.allocations(), 0u) << m;
+    }
 }
 
 // A frame-to-frame step of each animated scene, read from the recording:

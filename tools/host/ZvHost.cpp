@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <type_traits>
 
 namespace zvhost {
 
@@ -460,25 +461,44 @@ void Plugin::stop() {
     started = false;
 }
 
-bool Plugin::process(const float* const* in, const float* const* side, float* const* out, int n,
-                     const vst::ProcessContext* ctx) {
+namespace {
+
+void setChannels(vst::AudioBusBuffers& bus, int channels, float** buffers) {
+    bus = {};
+    bus.numChannels = channels;
+    bus.channelBuffers32 = buffers;
+}
+
+void setChannels(vst::AudioBusBuffers& bus, int channels, double** buffers) {
+    bus = {};
+    bus.numChannels = channels;
+    bus.channelBuffers64 = buffers;
+}
+
+} // namespace
+
+template <class T>
+bool Plugin::processBlock(const T* const* in, const T* const* side, T* const* out, int n,
+                          const vst::ProcessContext* ctx) {
+    constexpr bool wide = std::is_same_v<T, double>;
+    ChannelLists<T>& lists = [this]() -> ChannelLists<T>& {
+        if constexpr (wide) {
+            return lists64;
+        } else {
+            return lists32;
+        }
+    }();
     for (int c = 0; c < 2; ++c) {
-        in32[c] = const_cast<float*>(in[std::min(c, mainChannels - 1)]);
-        side32[c] = side ? const_cast<float*>(side[c]) : nullptr;
-        out32[c] = out[c];
+        lists.in[c] = const_cast<T*>(in[std::min(c, mainChannels - 1)]);
+        lists.side[c] = side ? const_cast<T*>(side[c]) : nullptr;
+        lists.out[c] = out[c];
     }
-    inBus[0] = {};
-    inBus[0].numChannels = mainChannels;
-    inBus[0].channelBuffers32 = in32;
-    inBus[1] = {};
-    inBus[1].numChannels = side ? 2 : 0;
-    inBus[1].channelBuffers32 = side ? side32 : nullptr;
-    outBus[0] = {};
-    outBus[0].numChannels = 2;
-    outBus[0].channelBuffers32 = out32;
+    setChannels(inBus[0], mainChannels, lists.in);
+    setChannels(inBus[1], side ? 2 : 0, side ? lists.side : nullptr);
+    setChannels(outBus[0], 2, lists.out);
     data = {};
     data.processMode = vst::kOffline;
-    data.symbolicSampleSize = vst::kSample32;
+    data.symbolicSampleSize = wide ? vst::kSample64 : vst::kSample32;
     data.numSamples = n;
     data.numInputs = 2;
     data.numOutputs = 1;
@@ -491,35 +511,14 @@ bool Plugin::process(const float* const* in, const float* const* side, float* co
     return ok;
 }
 
+bool Plugin::process(const float* const* in, const float* const* side, float* const* out, int n,
+                     const vst::ProcessContext* ctx) {
+    return processBlock(in, side, out, n, ctx);
+}
+
 bool Plugin::process64(const double* const* in, const double* const* side, double* const* out, int n,
                        const vst::ProcessContext* ctx) {
-    for (int c = 0; c < 2; ++c) {
-        in64[c] = const_cast<double*>(in[std::min(c, mainChannels - 1)]);
-        side64[c] = side ? const_cast<double*>(side[c]) : nullptr;
-        out64[c] = out[c];
-    }
-    inBus[0] = {};
-    inBus[0].numChannels = mainChannels;
-    inBus[0].channelBuffers64 = in64;
-    inBus[1] = {};
-    inBus[1].numChannels = side ? 2 : 0;
-    inBus[1].channelBuffers64 = side ? side64 : nullptr;
-    outBus[0] = {};
-    outBus[0].numChannels = 2;
-    outBus[0].channelBuffers64 = out64;
-    data = {};
-    data.processMode = vst::kOffline;
-    data.symbolicSampleSize = vst::kSample64;
-    data.numSamples = n;
-    data.numInputs = 2;
-    data.numOutputs = 1;
-    data.inputs = inBus;
-    data.outputs = outBus;
-    data.inputParameterChanges = &pending;
-    data.processContext = const_cast<vst::ProcessContext*>(ctx);
-    const bool ok = processor->process(data) == sb::kResultOk;
-    pending.clear();
-    return ok;
+    return processBlock(in, side, out, n, ctx);
 }
 
 std::vector<uint8_t> Plugin::saveState() {

@@ -3,7 +3,6 @@
 // zarvelo-render, the integration tests and the benchmarks.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -24,13 +23,6 @@ namespace sb = Steinberg;
 namespace vst = Steinberg::Vst;
 
 std::string toUtf8(const sb::char16* s);
-
-// Reference counting shared by the host objects, which tests keep on the
-// stack or in members: the count only guards against releases past zero.
-class RefCounted {
-protected:
-    std::atomic<uint32_t> refs{1};
-};
 
 // The run loop a host offers on Linux. Time is simulated: advance() fires
 // every timer whose interval has passed, so timers run deterministically
@@ -87,7 +79,7 @@ public:
     struct Event {
         Kind kind;
         vst::ParamID id;
-        double value;  // normalised value of a perform, flags of a restart
+        double value; // normalised value of a perform, flags of a restart
     };
     struct MenuRequest {
         sb::IPlugView* view;
@@ -119,7 +111,8 @@ public:
 class MemoryStream : public sb::IBStream {
 public:
     explicit MemoryStream(std::vector<uint8_t> data = {}, int maxChunk = 0)
-        : bytes(std::move(data)), maxChunk(maxChunk) {}
+        : bytes(std::move(data)),
+          maxChunk(maxChunk) {}
     sb::tresult queryInterface(const char* iid, void** obj) override;
     sb::uint32 addRef() override { return 1; }
     sb::uint32 release() override { return 1; }
@@ -251,12 +244,18 @@ public:
     vst::AudioBusBuffers outBus[1]{};
 
 private:
-    float* in32[2] = {};
-    float* side32[2] = {};
-    float* out32[2] = {};
-    double* in64[2] = {};
-    double* side64[2] = {};
-    double* out64[2] = {};
+    // The channel lists handed to the plug-in, one set per sample size.
+    template <class T>
+    struct ChannelLists {
+        T* in[2] = {};
+        T* side[2] = {};
+        T* out[2] = {};
+    };
+    template <class T>
+    bool processBlock(const T* const* in, const T* const* side, T* const* out, int n, const vst::ProcessContext* ctx);
+
+    ChannelLists<float> lists32;
+    ChannelLists<double> lists64;
     bool started = false;
 };
 

@@ -25,6 +25,8 @@ for r in s:get_routes():iter() do
   end
 end
 for p in s:unknown_processors():iter() do print("UNKNOWN", p) end
+-- The last line: every plug-in and parameter is listed.
+print("done")
 
 io.stdout:flush()
 os.exit(0, false) -- see session.lua

@@ -130,6 +130,10 @@ for i = 6, #arg do
 end
 for lbl, ctl in pairs(byname) do print("param", ctl, lbl, (ARDOUR.LuaAPI.get_processor_param(proc, ctl, false))) end
 
+-- Saved before the export: saving after it crashed Ardour now and then.
+s:save_state("", false, false, false, false, false)
+print("saved", xmlf)
+
 local odir, oname = outwav:match("^(.*)/([^/]+)%.wav$")
 local ex = s:simple_export()
 ex:set_folder(odir); ex:set_name(oname); ex:set_range(0, nsamp)
@@ -137,8 +141,8 @@ assert(ex:set_preset(PRESET), "export preset not found")
 assert(ex:check_outputs(), "no master outputs to export")
 assert(ex:run_export(), "export failed")
 print("wrote", odir .. "/" .. oname .. ".wav")
-s:save_state("", false, false, false, false, false)
-print("saved", xmlf)
+-- The last line: everything is saved and exported.
+print("done")
 
 -- Everything is written: leave without tearing the session down from Lua.
 -- Ardour 7 can free its export channels twice when the script's state is

@@ -4,18 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <stdexcept>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "ZvHost.h"
 #include "iplug/ChannelIO.h"
 #include "iplug/IByteChunk.h"
-#include "iplug/IPlugVST3.h"
 #include "iplug/IParam.h"
+#include "iplug/IPlugVST3.h"
 #include "vst3/pluginfactory.h"
 
 namespace {
@@ -35,9 +35,8 @@ TEST(KitParam, SteppedValuesAreClampedThenRoundedHalvesAwayFromZero) {
         IParam* p;
         double in, stored;
     } cases[] = {
-        {&style, 2.5, 3},   {&style, 7.2, 4},    {&style, 1.49, 1},  {&style, -0.5, 0},
-        {&style, 1e300, 4}, {&style, -1e300, 0}, {&input, 30, 24},   {&input, -30, -24},
-        {&knob, 33.33, 33.33},  {&input, -0.05, -0.05},
+        {&style, 2.5, 3},    {&style, 7.2, 4}, {&style, 1.49, 1},  {&style, -0.5, 0},     {&style, 1e300, 4},
+        {&style, -1e300, 0}, {&input, 30, 24}, {&input, -30, -24}, {&knob, 33.33, 33.33}, {&input, -0.05, -0.05},
     };
     for (const Case& c : cases) {
         c.p->Set(c.in);
@@ -49,7 +48,8 @@ TEST(KitParam, NonFiniteValuesAreIgnored) {
     IParam knob;
     knob.InitDouble("Knob", 50, 0, 100, 0.1, "%");
     knob.Set(33.33);
-    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+    for (double bad :
+         {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
         knob.Set(bad);
         EXPECT_EQ(knob.Value(), 33.33);
         knob.SetNormalized(bad);
@@ -171,7 +171,8 @@ TEST(KitAbi, InterfaceSlotsFollowTheBinaryInterface) {
         {"IPlugView::checkSizeConstraint", slotOf(&sb::IPlugView::checkSizeConstraint), 14},
         {"IRunLoop::unregisterTimer", slotOf(&sb::Linux::IRunLoop::unregisterTimer), 6},
         {"ITimerHandler::onTimer", slotOf(&sb::Linux::ITimerHandler::onTimer), 3},
-        {"IProcessContextRequirements::get", slotOf(&vst::IProcessContextRequirements::getProcessContextRequirements), 3},
+        {"IProcessContextRequirements::get", slotOf(&vst::IProcessContextRequirements::getProcessContextRequirements),
+         3},
     };
     for (const Case& c : cases) EXPECT_EQ(c.slot, c.expect) << c.what;
 }
@@ -179,7 +180,7 @@ TEST(KitAbi, InterfaceSlotsFollowTheBinaryInterface) {
 TEST(KitAbi, PluginHooksKeepTheirSlotOrder) {
     // After the two destructor slots: the hooks a plug-in class overrides.
     using B = iplug::IPluginBase;
-    const long slots[] = {slotOf(&B::OnParentWindowResize), slotOf(&B::OnParamChangeUI),
+    const long slots[] = {slotOf(&B::OnParentWindowResize),  slotOf(&B::OnParamChangeUI),
                           slotOf(&B::ConstrainEditorResize), slotOf(&B::SerializeState),
                           slotOf(&B::UnserializeState),      slotOf(&B::OnIdle),
                           slotOf(&B::ProcessBlock),          slotOf(&B::OnReset)};
@@ -204,8 +205,6 @@ iplug::Config testConfig() {
     iplug::Config c{};
     c.nParams = 3;
     c.channelIOStr = "1-2 2-2 2.2-2";
-    c.pluginName = "Probe";
-    c.plugDoesChunks = true;
     return c;
 }
 
@@ -253,10 +252,10 @@ TEST(KitBase, ParameterWriteStoresThenSendsOneGestureWithTheNormalisedValue) {
     SequenceHandler handler(log);
     auto* plug = new ProbePlug(log);
     plug->setComponentHandler(&handler);
-    plug->WriteParam(1, 2.5);   // snapped to 3 of 0..3
-    plug->WriteParam(0, -30);   // clamped to -24
+    plug->WriteParam(1, 2.5); // snapped to 3 of 0..3
+    plug->WriteParam(0, -30); // clamped to -24
     const std::vector<std::string> expect = {
-        "begin 1", "perform 1 " + std::to_string(1.0), "change 1 source 3 value 3.000000", "end 1",
+        "begin 1", "perform 1 " + std::to_string(1.0), "change 1 source 3 value 3.000000",   "end 1",
         "begin 0", "perform 0 " + std::to_string(0.0), "change 0 source 3 value -24.000000", "end 0",
     };
     EXPECT_EQ(log.calls, expect);

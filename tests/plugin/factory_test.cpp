@@ -7,14 +7,15 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <thread>
 
-#include "PluginTestUtil.h"
+#include "PlugFixture.h"
 
 namespace {
 
-using namespace ptest;
+using namespace plugtest;
 
 TEST(PluginBundle, LayoutIsWhatHostsScanFor) {
     namespace fs = std::filesystem;
@@ -66,7 +67,9 @@ TEST(PluginFactory, DescribesOneEffectClass) {
     EXPECT_EQ(ci.classFlags, 2u);
     EXPECT_STREQ(ci.subCategories, "Fx");
     EXPECT_STREQ(ci.vendor, "");
-    EXPECT_STREQ(ci.version, "1.0.0");
+    // The project's version, as the top-level CMakeLists.txt gives it.
+    EXPECT_STREQ(ci.version, ZARVELO_VERSION);
+    EXPECT_TRUE(std::regex_match(ci.version, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+"))) << ci.version;
     EXPECT_STREQ(ci.sdkVersion, "VST 3.8.1");
 
     sb::PClassInfoW wi{};
@@ -188,7 +191,7 @@ TEST(PluginInstance, StartsWithEveryDefaultInTheEngineSnapshot) {
     ASSERT_TRUE(in.ok);
     const fxp::Engine& e = in.z().engine;
     EXPECT_EQ(e.param(kMix), 100.0f);
-    EXPECT_EQ(e.param(49), 1.0f);  // SPACE Style: PLATE
+    EXPECT_EQ(e.param(49), 1.0f); // SPACE Style: PLATE
     EXPECT_EQ(e.param(kChainSlot1), 0.0f);
     EXPECT_EQ(e.param(0), 50.0f);
     EXPECT_EQ(e.param(41), 25.0f);

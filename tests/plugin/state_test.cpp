@@ -3,11 +3,11 @@
 #include <cstring>
 #include <limits>
 
-#include "PluginTestUtil.h"
+#include "PlugFixture.h"
 
 namespace {
 
-using namespace ptest;
+using namespace plugtest;
 
 struct ChunkBuilder {
     iplug::IByteChunk c;
@@ -49,8 +49,8 @@ TEST(PluginState, SizesAndPositions) {
     cases.push_back({"ten bytes", ChunkBuilder().i32(2).i32(9).bytes("ab").c, -1, 9, 0, false, "", 0});
     cases.push_back({"focus above range", v2(0, 12, 7, "").values(75, 1).c, 620, 0, 11, true, "", 75});
     cases.push_back({"focus below range", v2(0, -3, 0, "").values(75, 1).c, 620, 0, 0, false, "", 75});
-    cases.push_back({"zero inside the name", v2(0, 0, 0, std::string("abc\0ef", 6)).values(75, 1).c, 626, 0, 0,
-                     false, "abc", 75});
+    cases.push_back(
+        {"zero inside the name", v2(0, 0, 0, std::string("abc\0ef", 6)).values(75, 1).c, 626, 0, 0, false, "abc", 75});
     cases.push_back({"later version read as 2",
                      ChunkBuilder().i32(3).i32(2).i32(1).i32(0).i32(2).bytes("ok").values(75, 1).c, 622, 2, 1, false,
                      "ok", 75});
@@ -106,7 +106,7 @@ TEST(PluginState, NonFiniteValuesLeaveTheParameterAsItWas) {
     Instance in(true);
     ChunkBuilder b = v2(0, 0, 0, "");
     for (int i = 0; i < 75; ++i) {
-        const double v = i == kInput ? std::numeric_limits<double>::quiet_NaN()
+        const double v = i == kInput    ? std::numeric_limits<double>::quiet_NaN()
                          : i == kOutput ? std::numeric_limits<double>::infinity()
                                         : 1.0;
         b.c.Put(&v);

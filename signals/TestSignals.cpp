@@ -246,4 +246,12 @@ Buffer chordPad(float fs, int tonic, int scale, int frames, float chordSeconds, 
     return out;
 }
 
+std::vector<Note> demoMelody() { return melodyInKey(9, 1, 2, 11); }
+
+Buffer demoVoice(float fs) {
+    VoiceOptions vo;
+    vo.seed = 3;
+    return voice(fs, demoMelody(), vo);
+}
+
 } // namespace sig

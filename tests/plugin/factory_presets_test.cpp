@@ -1,8 +1,11 @@
+// Factory presets: the values a record writes, over a parameter store of the
+// tests, then loading through the plug-in as host gestures.
 #include <gtest/gtest.h>
 
 #include "ChainRules.h"
 #include "FactoryPresetValues.h"
 #include "FakeParams.h"
+#include "PlugFixture.h"
 
 namespace {
 
@@ -85,6 +88,7 @@ TEST_P(FactoryPresetLoad, WritesDefaultsThenEntriesThenMaster) {
     EXPECT_EQ(p.writes[62 + entryWrites].first, kSoloEffect);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Presets, FactoryPresetLoad,
     ::testing::Values(
@@ -98,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{56, 45}, {50, 50}, {51, 45}, {41, 20}, {42, 90}, {43, 60}, {16, 45}, {17, 30},
                     {45, 50}, {46, 55}, {47, 70}, {48, 22}, {49, 2}}}),
     [](const auto& info) { return "Preset" + std::to_string(info.param.index); });
+// clang-format on
 
 TEST(FactoryPresetValues, NamesFindTheirIndex) {
     EXPECT_EQ(fxplug::FindFactoryPreset("Init - Clean Slate"), 0);
@@ -105,6 +110,99 @@ TEST(FactoryPresetValues, NamesFindTheirIndex) {
     EXPECT_EQ(fxplug::FindFactoryPreset("Boxy Room Rescue"), 41);
     EXPECT_EQ(fxplug::FindFactoryPreset("walkie talkie"), -1);
     EXPECT_EQ(fxplug::FindFactoryPreset(""), -1);
+}
+
+TEST_F(PlugTest, FactoryPresetOutsideTheTableChangesNothing) {
+    OpenEditor();
+    plug->GetParam(0)->Set(12);
+    plug->presetName = "Mine";
+    plug->focusedModule = 4;
+    const auto before = AllValues(*plug);
+    for (int index : {42, -1}) {
+        plug->LoadFactoryPreset(index);
+        EXPECT_EQ(AllValues(*plug), before);
+        EXPECT_TRUE(handler.events.empty());
+        EXPECT_EQ(plug->presetIndex.load(), 0);
+        EXPECT_EQ(plug->presetName, "Mine");
+        EXPECT_EQ(plug->focusedModule, 4);
+        EXPECT_EQ(ui.refreshes(), 0);
+    }
+}
+
+struct FactoryCase {
+    int index;
+    std::vector<int> slots;
+    int focus; // focusedModule after loading, from 4
+};
+
+void PrintTo(const FactoryCase& c, std::ostream* os) { *os << "preset " << c.index; }
+
+class FactoryPreset : public PlugTest, public ::testing::WithParamInterface<FactoryCase> {};
+
+TEST_P(FactoryPreset, LoadsTheRecordAsGesturesAndLeavesTheKeyAlone) {
+    const FactoryCase& c = GetParam();
+    OpenEditor();
+    SetSlots({fxp::kRider + 1, 0, fxp::kMega + 1});
+    plug->GetParam(kFxBypass)->Set(1);
+    plug->GetParam(kSoloEffect)->Set(3);
+    plug->GetParam(kKey)->Set(5);
+    plug->GetParam(kScale)->Set(1);
+    plug->GetParam(kInput)->Set(-6);
+    plug->keySetByHand = true;
+    plug->presetName = "Mine";
+    plug->presetIndex = -1;
+    plug->focusedModule = 4;
+
+    plug->LoadFactoryPreset(c.index);
+    std::vector<int> slots = c.slots;
+    slots.resize(8, 0);
+    EXPECT_EQ(Slots(), slots);
+    EXPECT_EQ(Value(kFxBypass), 0);
+    EXPECT_EQ(Value(kSoloEffect), 0);
+    EXPECT_EQ(Value(kMix), 100);
+    EXPECT_EQ(Value(kKey), 5);
+    EXPECT_EQ(Value(kScale), 1);
+    EXPECT_EQ(Value(kInput), -6);
+    EXPECT_TRUE(plug->keySetByHand);
+    EXPECT_EQ(plug->presetIndex.load(), c.index);
+    EXPECT_EQ(plug->presetName, "");
+    EXPECT_EQ(plug->focusedModule, c.focus);
+    // SetChain refreshes, then the load itself.
+    EXPECT_EQ(ui.refreshes(), 2);
+
+    // 60 defaults, five per entry, Mix, FX Bypass, Solo, then the slots that
+    // changed: every one a complete gesture.
+    const auto ids = GestureIds();
+    size_t slotWrites = 0;
+    for (int s = 0; s < 8; ++s) {
+        const int before = s == 0 ? fxp::kRider + 1 : s == 2 ? fxp::kMega + 1 : 0;
+        slotWrites += before != slots[s];
+    }
+    ASSERT_EQ(ids.size(), 60 + 5 * c.slots.size() + 3 + slotWrites);
+    EXPECT_EQ(ids[60 + 5 * c.slots.size()], kMix);
+    for (size_t i = ids.size() - slotWrites; i < ids.size(); ++i) {
+        EXPECT_GE(ids[i], kChainSlot1);
+        EXPECT_LE(ids[i], kChainSlot8);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, FactoryPreset,
+                         ::testing::Values(FactoryCase{0, {}, 4},
+                                           FactoryCase{3, {fxp::kPhone + 1, fxp::kDrive + 1}, fxp::kDrive},
+                                           FactoryCase{37,
+                                                       {fxp::kRider + 1, fxp::kClarity + 1, fxp::kDoubler + 1,
+                                                        fxp::kAir + 1, fxp::kSpace + 1},
+                                                       fxp::kSpace}),
+                         [](const auto& info) { return "Preset" + std::to_string(info.param.index); });
+
+TEST_F(PlugTest, FactoryPresetWithTheCurrentChainWritesNoSlot) {
+    plug->LoadFactoryPreset(37);
+    handler.events.clear();
+    plug->LoadFactoryPreset(37);
+    for (int id : GestureIds()) {
+        EXPECT_TRUE(id < kChainSlot1 || id > kChainSlot8) << id;
+    }
+    EXPECT_EQ(GestureIds().size(), 60u + 25u + 3u);
 }
 
 } // namespace

@@ -5,11 +5,11 @@
 #include <thread>
 
 #include "AllocCounter.h"
-#include "PluginTestUtil.h"
+#include "PlugFixture.h"
 
 namespace {
 
-using namespace ptest;
+using namespace plugtest;
 
 constexpr double kRate = 48000;
 
@@ -32,7 +32,8 @@ TEST(PluginBuses, DeclaresMainSideChainAndOutput) {
     struct Case {
         int dir, index, channels, type;
         bool defaultActive;
-    } cases[] = {{vst::kInput, 0, 2, vst::kMain, true}, {vst::kInput, 1, 2, vst::kAux, false},
+    } cases[] = {{vst::kInput, 0, 2, vst::kMain, true},
+                 {vst::kInput, 1, 2, vst::kAux, false},
                  {vst::kOutput, 0, 2, vst::kMain, true}};
     for (const Case& k : cases) {
         vst::BusInfo b{};
@@ -55,11 +56,10 @@ TEST(PluginBuses, AcceptsExactlyTheDeclaredLayouts) {
         bool accepted;
         vst::SpeakerArrangement mainAfter;
     } cases[] = {
-        {{M}, {S}, true, M},          {{S}, {S}, true, S},      {{S, S}, {S}, true, S},
-        {{M, 0}, {S}, true, M},       {{S, 0}, {S}, true, S},
-        {{M, S}, {S}, false, S},      {{S, M}, {S}, false, S},  {{S}, {M}, false, S},
-        {{C}, {S}, false, S},         {{S, S, S}, {S}, false, S}, {{}, {S}, false, S},
-        {{0, S}, {S}, false, S},      {{S}, {S, S}, false, S},  {{S}, {}, false, S},
+        {{M}, {S}, true, M},     {{S}, {S}, true, S},        {{S, S}, {S}, true, S},  {{M, 0}, {S}, true, M},
+        {{S, 0}, {S}, true, S},  {{M, S}, {S}, false, S},    {{S, M}, {S}, false, S}, {{S}, {M}, false, S},
+        {{C}, {S}, false, S},    {{S, S, S}, {S}, false, S}, {{}, {S}, false, S},     {{0, S}, {S}, false, S},
+        {{S}, {S, S}, false, S}, {{S}, {}, false, S},
     };
     for (const Case& k : cases) {
         // Start each case from stereo.
@@ -85,13 +85,13 @@ TEST(PluginProcess, InputMappingFollowsTheConnectedChannels) {
     const auto a = noise(n, 1), b = noise(n, 2), s1 = noise(n, 3), s2 = noise(n, 4);
     struct Case {
         const char* what;
-        int mainChannels;       // channels the host gives the main bus
-        bool rightPointer;      // the main right pointer is non-null
-        bool sideActive;        // the host activated the side-chain bus
-        int sideChannels;       // channels the host gives the side-chain bus
-        bool sideRightPointer;  // the side-chain right pointer is non-null
-        bool expectStereo;      // engine right = input 1 (else input 0)
-        int expectSide;         // 0 none, 1 input 2, 2 average of inputs 2 and 3
+        int mainChannels;      // channels the host gives the main bus
+        bool rightPointer;     // the main right pointer is non-null
+        bool sideActive;       // the host activated the side-chain bus
+        int sideChannels;      // channels the host gives the side-chain bus
+        bool sideRightPointer; // the side-chain right pointer is non-null
+        bool expectStereo;     // engine right = input 1 (else input 0)
+        int expectSide;        // 0 none, 1 input 2, 2 average of inputs 2 and 3
     } cases[] = {
         {"mono", 1, false, false, 0, false, false, 0},
         {"stereo", 2, true, false, 0, false, true, 0},
@@ -110,7 +110,8 @@ TEST(PluginProcess, InputMappingFollowsTheConnectedChannels) {
         ASSERT_TRUE(in.plug.start());
         std::vector<float> outL(n), outR(n);
         float* mainPtrs[2] = {const_cast<float*>(a.data()), k.rightPointer ? const_cast<float*>(b.data()) : nullptr};
-        float* sidePtrs[2] = {const_cast<float*>(s1.data()), k.sideRightPointer ? const_cast<float*>(s2.data()) : nullptr};
+        float* sidePtrs[2] = {const_cast<float*>(s1.data()),
+                              k.sideRightPointer ? const_cast<float*>(s2.data()) : nullptr};
         float* outPtrs[2] = {outL.data(), outR.data()};
         vst::AudioBusBuffers ins[2]{}, outs[1]{};
         ins[0].numChannels = k.mainChannels;
@@ -163,8 +164,8 @@ TEST(PluginProcess, PreparesTheEngineForABlockSizeInRange) {
 // sizes through a fresh instance with DRIVE and SPACE in the chain.
 std::vector<float> renderInBlocks(bool linked, int setupBlock, const std::vector<int>& blocks, bool wide = false) {
     Rig r(linked, setupBlock, 2, false, wide);
-    r.in.plug.setPlain(60, 2);   // DRIVE
-    r.in.plug.setPlain(61, 10);  // SPACE
+    r.in.plug.setPlain(60, 2);  // DRIVE
+    r.in.plug.setPlain(61, 10); // SPACE
     int total = 0;
     for (int b : blocks) total += b;
     const auto l = noise(total, 7), rr = noise(total, 8);
@@ -226,7 +227,7 @@ TEST(PluginProcess, ProcessBlockSplitsALongBlockIntoEngineCallsOfTheScratchLengt
     };
     const auto whole = render({10000});
     EXPECT_EQ(whole, render({4096, 4096, 1808}));
-    for (double v : whole) ASSERT_LT(std::fabs(v), 2.0);  // every sample written
+    for (double v : whole) ASSERT_LT(std::fabs(v), 2.0); // every sample written
 }
 
 TEST(PluginProcess, SixtyFourBitProcessingMatchesThirtyTwoBit) {
@@ -287,7 +288,7 @@ TEST(PluginProcess, TempoIsPublishedEveryBlockAlsoWithoutFrames) {
 TEST(PluginProcess, HostBypassPassesTheMainInputThrough) {
     for (int mainCh : {1, 2}) {
         Rig r(false, 256, mainCh);
-        r.in.plug.setPlain(kInput, -12);  // so that processing changes the sound
+        r.in.plug.setPlain(kInput, -12); // so that processing changes the sound
         const auto l = noise(256, 11), rr = noise(256, 12);
         std::vector<float> ol(256), orr(256);
         const float* ip[2] = {l.data(), rr.data()};

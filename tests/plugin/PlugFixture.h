@@ -1,20 +1,88 @@
-// One Zarvelo instance created directly, with a component handler that
-// records every host gesture and, when a test opens it, an editor stand-in
-// that records what the plug-in does to its drawing object and controls.
+// The fixtures of the plug-in tests: the built bundle loaded through our host
+// code, instances of it or of the same plug-in linked into the test (for the
+// places where a test must look behind the VST 3 interfaces), and one Zarvelo
+// created directly with a component handler that records every host gesture
+// and, when a test opens it, an editor stand-in that records what the plug-in
+// does to its drawing object and controls.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <deque>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "Blocks.h"
 #include "Zarvelo.h"
 #include "ZvHost.h"
 #include "igraphics/IGraphics.h"
+#include "vst3/pluginfactory.h"
 
 namespace plugtest {
+
+namespace sb = Steinberg;
+namespace vst = Steinberg::Vst;
+
+inline std::string bundlePath() { return ZARVELO_BUNDLE_PATH; }
+inline std::string soPath() { return bundlePath() + "/Contents/x86_64-linux/Zarvelo.so"; }
+
+// The bundle, loaded once for the whole test program.
+inline zvhost::Module& bundle() {
+    static zvhost::Module* m = [] {
+        auto* mod = new zvhost::Module;
+        std::string error;
+        if (!mod->load(bundlePath(), error)) ADD_FAILURE() << error;
+        return mod;
+    }();
+    return *m;
+}
+
+// The factory of the plug-in linked into this test program.
+inline sb::IPluginFactory* linkedFactory() {
+    static sb::IPluginFactory* f = GetPluginFactory();
+    return f;
+}
+
+// One instance with its host objects; from the bundle unless linked is set.
+struct Instance {
+    explicit Instance(bool linked = false, bool offerRunLoop = true) : host(offerRunLoop) {
+        std::string error;
+        ok = plug.create(linked ? linkedFactory() : bundle().factory(), &host, error);
+        EXPECT_TRUE(ok) << error;
+    }
+    // The object behind the interfaces; only for instances of the linked plug-in.
+    Zarvelo& z() { return *dynamic_cast<Zarvelo*>(plug.component); }
+
+    zvhost::HostContext host;
+    zvhost::Plugin plug;
+    bool ok = false;
+};
+
+// Uniform noise in [-amp, amp) from the engine's generator.
+inline std::vector<float> noise(int n, uint32_t seed, float amp = 0.3f) {
+    std::vector<float> v(static_cast<size_t>(n));
+    fxp::Xorshift32 rng{seed ? seed : 1};
+    for (float& x : v) x = amp * (static_cast<float>(rng.next()) / 4294967296.0f * 2.0f - 1.0f);
+    return v;
+}
+
+inline bool allFinite(const std::vector<float>& v) {
+    for (float x : v)
+        if (!std::isfinite(x)) return false;
+    return true;
+}
+
+// Every parameter's plain value, in index order.
+inline std::vector<double> AllValues(const Zarvelo& plug) {
+    std::vector<double> v;
+    for (int i = 0; i < kNumParams; ++i) v.push_back(plug.GetParam(i)->Value());
+    return v;
+}
 
 class FakeControl final : public iplug::igraphics::IControl {
 public:

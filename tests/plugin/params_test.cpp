@@ -1,13 +1,13 @@
 // The parameters as the host sees them: 75 of the plug-in and the host
 // bypass, with titles, units, steps, defaults and display texts.
-#include "PluginTestUtil.h"
+#include "PlugFixture.h"
 
 namespace {
 
-using namespace ptest;
+using namespace plugtest;
 
-const char* const kModules[12] = {"PHONE",   "DRIVE",     "UNDERWATER", "AIR",     "STEREO",  "HARMONY",
-                                  "MEGAPHONE", "LO-FI",   "DOUBLER",    "SPACE",   "CLARITY", "RIDER"};
+const char* const kModules[12] = {"PHONE",     "DRIVE", "UNDERWATER", "AIR",   "STEREO",  "HARMONY",
+                                  "MEGAPHONE", "LO-FI", "DOUBLER",    "SPACE", "CLARITY", "RIDER"};
 const int kStyles[12] = {4, 5, 3, 3, 3, 7, 3, 4, 3, 4, 4, 3};
 
 struct Expect {
@@ -19,9 +19,9 @@ struct Expect {
 
 std::vector<Expect> expectedParams() {
     const char* const suffix[4] = {"Color", "Strength", "Character", "Mix"};
-    const double knobDefaults[12][4] = {{50, 55, 30, 100}, {50, 45, 30, 100}, {45, 60, 40, 100}, {50, 55, 35, 100},
-                                        {50, 50, 40, 100}, {50, 60, 35, 45},  {50, 50, 40, 100}, {45, 40, 25, 100},
-                                        {50, 25, 100, 100}, {50, 50, 55, 25}, {50, 50, 50, 100}, {50, 45, 60, 100}};
+    const double knobDefaults[12][4] = {{50, 55, 30, 100},  {50, 45, 30, 100}, {45, 60, 40, 100}, {50, 55, 35, 100},
+                                        {50, 50, 40, 100},  {50, 60, 35, 45},  {50, 50, 40, 100}, {45, 40, 25, 100},
+                                        {50, 25, 100, 100}, {50, 50, 55, 25},  {50, 50, 50, 100}, {50, 45, 60, 100}};
     std::vector<Expect> e;
     for (int m = 0; m < 12; ++m) {
         for (int k = 0; k < 4; ++k)
@@ -74,11 +74,10 @@ TEST(PluginParams, DisplayTexts) {
         double plain;
         const char* text;
     } cases[] = {
-        {62, 0, "-"},         {62, 8, "LO-FI"},      {60, 12, "RIDER"},   {74, 0, "Chain"},
-        {74, 1, "PHONE"},     {72, 1, "C#"},         {72, 11, "B"},       {72, 3, "Eb"},
-        {73, 0, "Major"},     {73, 1, "Minor"},      {71, 0, "off"},      {71, 1, "on"},
-        {49, 1, "PLATE"},     {29, 6, "CHOIR"},      {9, 4, "METAL"},     {4, 3, "VINTAGE"},
-        {68, -6, "-6.0"},     {0, 33.3, "33.3"},     {75, 1, "on"},
+        {62, 0, "-"},      {62, 8, "LO-FI"}, {60, 12, "RIDER"}, {74, 0, "Chain"}, {74, 1, "PHONE"},
+        {72, 1, "C#"},     {72, 11, "B"},    {72, 3, "Eb"},     {73, 0, "Major"}, {73, 1, "Minor"},
+        {71, 0, "off"},    {71, 1, "on"},    {49, 1, "PLATE"},  {29, 6, "CHOIR"}, {9, 4, "METAL"},
+        {4, 3, "VINTAGE"}, {68, -6, "-6.0"}, {0, 33.3, "33.3"}, {75, 1, "on"},
     };
     for (const Case& k : cases) {
         vst::String128 s{};

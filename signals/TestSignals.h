@@ -61,4 +61,10 @@ Buffer voice(float fs, const std::vector<Note>& melody, const VoiceOptions& opt 
 Buffer chordPad(float fs, int tonic, int scale, int frames, float chordSeconds = 2.0f, float amp = 0.3f,
                 uint32_t seed = 7);
 
+// The demo singer: two phrases in A minor (about 8.6 s), the first eight
+// seconds of which the render tool's --demo-voice 8 sings; the visualiser's
+// tests, snapshots and benchmarks play it through the engine.
+std::vector<Note> demoMelody();
+Buffer demoVoice(float fs);
+
 } // namespace sig

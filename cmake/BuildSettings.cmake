@@ -1,0 +1,12 @@
+# Compile settings that several targets share, each stated once and taken by
+# linking the interface target (PRIVATE, so nothing spreads to dependants).
+
+# Code that goes into the bundle keeps its symbols hidden: the module exports
+# only its entry points.
+add_library(zarvelo_hidden_symbols INTERFACE)
+target_compile_options(zarvelo_hidden_symbols INTERFACE -fvisibility=hidden -fvisibility-inlines-hidden)
+
+# The audio path is optimised fully whatever the build type: its conversion
+# and processing loops are meant to vectorise.
+add_library(zarvelo_optimised INTERFACE)
+target_compile_options(zarvelo_optimised INTERFACE -O3)
