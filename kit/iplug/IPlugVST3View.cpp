@@ -19,8 +19,9 @@ using igraphics::IKeyPress;
 namespace {
 
 // One keystroke seen twice (our window and the host's onKeyDown) arrives
-// within this time.
-constexpr double kSameKeystrokeSeconds = 0.1;
+// within this time, even from a host busy drawing; only the two roads are
+// told apart, so fast typing on either is never merged.
+constexpr double kSameKeystrokeSeconds = 0.5;
 
 double nowSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();

@@ -12,6 +12,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <cmath>
@@ -199,6 +200,17 @@ protected:
     void MoveTo(float x, float y) { MoveToPixel(Phys(x), Phys(y)); }
     void Button(unsigned button, bool down) {
         XTestFakeButtonEvent(host.display, button, down ? True : False, CurrentTime);
+        XSync(host.display, False);
+        host.run(kSettleMs);
+    }
+    // A real key press and release; with shift, the shifted key.
+    void Key(unsigned long keysym, bool control = false) {
+        const KeyCode ctrl = XKeysymToKeycode(host.display, XK_Control_L);
+        const KeyCode code = XKeysymToKeycode(host.display, keysym);
+        if (control) XTestFakeKeyEvent(host.display, ctrl, True, CurrentTime);
+        XTestFakeKeyEvent(host.display, code, True, CurrentTime);
+        XTestFakeKeyEvent(host.display, code, False, CurrentTime);
+        if (control) XTestFakeKeyEvent(host.display, ctrl, False, CurrentTime);
         XSync(host.display, False);
         host.run(kSettleMs);
     }
