@@ -294,15 +294,20 @@ void X11Window::SetKeyboardFocus(bool focus) {
         mFocusBefore = before;
         XSetInputFocus(mDisplay, mWindow, RevertToParent, CurrentTime);
     } else {
-        // Give the keyboard back. The window that had it may be gone by now
-        // (an X error would end the host), so only the host's parent, which
-        // outlives this window, or the pointer's window take it.
+        // Give the keyboard back. An X error here would end the host (Xlib's
+        // default handler exits), and focusing a window that is gone or not
+        // shown is one: the window that had the keyboard may be gone, so the
+        // host's parent takes it while it is shown, else the pointer's window.
         Window now = None;
         int revert = 0;
         XGetInputFocus(mDisplay, &now, &revert);
         if (now == mWindow) {
-            const Window to = mFocusBefore > PointerRoot ? static_cast<Window>(mParent) : PointerRoot;
-            XSetInputFocus(mDisplay, to, RevertToParent, CurrentTime);
+            XWindowAttributes pa{};
+            const bool parentShown = mFocusBefore > PointerRoot &&
+                                     XGetWindowAttributes(mDisplay, static_cast<Window>(mParent), &pa) &&
+                                     pa.map_state == IsViewable;
+            XSetInputFocus(mDisplay, parentShown ? static_cast<Window>(mParent) : PointerRoot, RevertToParent,
+                           CurrentTime);
         }
     }
     XFlush(mDisplay);

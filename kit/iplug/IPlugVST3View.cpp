@@ -88,7 +88,7 @@ public:
 private:
     ~ViewFdHandler() = default;
     IPlugVST3View* mView;
-    uint32 mRefCount = 1;
+    std::atomic<uint32> mRefCount{1};
 };
 
 class ViewFrameTimer final : public Linux::ITimerHandler {
@@ -122,7 +122,7 @@ public:
 private:
     ~ViewFrameTimer() = default;
     IPlugVST3View* mView;
-    uint32 mRefCount = 1;
+    std::atomic<uint32> mRefCount{1};
 };
 
 struct IPlugVST3View::CallbackScope {

@@ -8,6 +8,7 @@
 // stays alive until the view goes.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "../vst3/view.h"
@@ -77,7 +78,7 @@ private:
     struct CallbackScope;
 
     IPlugVST3& mPlug;
-    Steinberg::uint32 mRefCount = 1;
+    std::atomic<Steinberg::uint32> mRefCount{1};
     Steinberg::IPlugFrame* mFrame = nullptr;
     Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
     ViewFdHandler* mFdHandler = nullptr;
