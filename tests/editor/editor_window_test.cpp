@@ -126,6 +126,17 @@ TEST_F(EditorTest, ContentScaleTwoDrawsAtTwiceThePixels) {
     // Drawn at that scale, not enlarged: the picture is the headless one
     // drawn with a backing scale of 2.
     ExpectWindowMatchesHeadless("editor-scale2", 2.0f);
+
+    // The host's menu opens where the pointer is, in physical pixels.
+    auto twin = MakeTwin(2.0f);
+    IControl* knob = twin->controlFor(kMix);
+    ASSERT_NE(knob, nullptr);
+    const IRECT k = knob->GetRECT();
+    Click(k.MW(), k.MH(), 3);
+    ASSERT_TRUE(host.runUntil([&] { return !plugin.handler.menus.empty(); }, kDeadlineMs));
+    EXPECT_EQ(plugin.handler.menus[0].id, static_cast<vst::ParamID>(kMix));
+    EXPECT_NEAR(plugin.handler.menus[0].x, 2 * k.MW(), 1.0);
+    EXPECT_NEAR(plugin.handler.menus[0].y, 2 * k.MH(), 1.0);
 }
 
 TEST_F(EditorTest, ContentScaleChangedWhileOpenAsksTheHostToResize) {
