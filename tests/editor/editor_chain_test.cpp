@@ -1,5 +1,6 @@
 // Building the chain with real pointer drags in the editor's window.
 #include "EditorFixture.h"
+#include "FXChain.h"
 #include "FXEffectGrid.h"
 #include "ParamIds.h"
 
@@ -39,6 +40,64 @@ TEST_F(EditorTest, DraggingDriveFromTheGridIntoTheChainFillsSlotOneInOneGesture)
     // DRIVE's panel is shown now.
     PointerAway();
     ExpectWindowMatchesHeadless("editor-drive-in-chain", 1, kDrive);
+}
+
+
+// The control of type T in a twin's editor.
+template <class T>
+T* FindIn(Twin& twin) {
+    for (int i = 0; i < twin.g->NControls(); ++i)
+        if (auto* c = dynamic_cast<T*>(twin.g->GetControl(i))) return c;
+    return nullptr;
+}
+
+TEST_F(EditorTest, CardsInTheChainAreReorderedByDragAndRemovedByTheirCross) {
+    constexpr int kSpace = 9;
+    OpenEditor();
+    const IRECT chainArea(24, 580, 1096, 704);
+    {
+        auto twin = MakeTwin();
+        auto* grid = FindIn<fxui::FXEffectGrid>(*twin);
+        ASSERT_NE(grid, nullptr);
+        const IRECT drive = grid->CardRect(kDrive), space = grid->CardRect(kSpace);
+        twin.reset();
+        Drag(drive.MW(), drive.MH(), chainArea.MW(), chainArea.MH(), 12);
+        host.run(kFramesMs);
+        Drag(space.MW(), space.MH(), chainArea.MW(), chainArea.MH(), 12);
+        host.run(kFramesMs);
+    }
+    const double first = plugin.getPlain(kChainSlot1), second = plugin.getPlain(kChainSlot1 + 1);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    ASSERT_NE(first, second);
+    EXPECT_EQ(plugin.getPlain(kChainSlot1 + 2), 0);
+
+    // The second card dragged onto the left half of the first: the two swap.
+    {
+        auto twin = MakeTwin();
+        auto* chain = FindIn<fxui::FXChain>(*twin);
+        ASSERT_NE(chain, nullptr);
+        const IRECT from = chain->SlotRect(1), to = chain->SlotRect(0);
+        twin.reset();
+        Drag(from.MW(), from.MH(), to.L + 10, to.MH(), 12);
+        host.run(kFramesMs);
+    }
+    EXPECT_EQ(plugin.getPlain(kChainSlot1), second);
+    EXPECT_EQ(plugin.getPlain(kChainSlot1 + 1), first);
+
+    // The cross on the first card removes it; the other moves up.
+    {
+        auto twin = MakeTwin();
+        auto* chain = FindIn<fxui::FXChain>(*twin);
+        ASSERT_NE(chain, nullptr);
+        const IRECT cross = chain->RemoveRect(0);
+        twin.reset();
+        Click(cross.MW(), cross.MH());
+        host.run(kFramesMs);
+    }
+    EXPECT_EQ(plugin.getPlain(kChainSlot1), first);
+    EXPECT_EQ(plugin.getPlain(kChainSlot1 + 1), 0);
+    PointerAway();
 }
 
 } // namespace

@@ -6,12 +6,15 @@
 #include <filesystem>
 
 #include "EditorFixture.h"
+#include "ParamIds.h"
 
 namespace editortest {
 namespace {
 
 // The preset bar's SAVE button, in design units.
 constexpr float kSaveX = 534, kSaveY = 43;
+// The middle of the preset bar, which opens the preset menu.
+constexpr float kBarX = 384, kBarY = 43;
 
 class EditorKeysTest : public EditorTest {
 protected:
@@ -45,7 +48,7 @@ protected:
     std::string home, oldHome;
 };
 
-TEST_F(EditorKeysTest, TheNameFieldTakesTheKeyboardAndEachKeystrokeCountsOnce) {
+TEST_F(EditorKeysTest, TheNameFieldTakesTheKeyboardEachKeystrokeCountsOnceAndTheSoundLoadsBack) {
     OpenEditor();
     Click(kSaveX, kSaveY);
     host.run(kFramesMs);
@@ -69,6 +72,20 @@ TEST_F(EditorKeysTest, TheNameFieldTakesTheKeyboardAndEachKeystrokeCountsOnce) {
     // With no field open, keys are the host's: a key nothing uses is
     // answered as not handled, so the host's shortcuts keep working.
     EXPECT_EQ(host.view()->onKeyDown(u'k', 0, 0), sb::kResultFalse);
+
+    // The saved sound comes back from the preset menu: SAVED PRESETS, its
+    // first entry.
+    const double mix = plugin.getPlain(kMix);
+    plugin.setPlain(kMix, mix > 50 ? 10 : 90);
+    host.run(kFramesMs);
+    ASSERT_NE(plugin.getPlain(kMix), mix);
+    Click(kBarX, kBarY);
+    host.run(kFramesMs);
+    Key(XK_Down);
+    Key(XK_Right);
+    Key(XK_Return);
+    host.run(kFramesMs);
+    EXPECT_NEAR(plugin.getPlain(kMix), mix, 1e-4);
 }
 
 } // namespace
