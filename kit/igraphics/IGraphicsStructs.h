@@ -4,7 +4,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cstring>
 #include <initializer_list>
 
 namespace iplug::igraphics {
@@ -136,10 +135,10 @@ struct IText {
           const IColor& entryFG = IColor(255, 0, 0, 0))
         : mSize(size), mFGColor(color), mAlign(align), mVAlign(valign), mAngle(angle), mTextEntryBGColor(entryBG),
           mTextEntryFGColor(entryFG) {
-        if (font) {
-            std::strncpy(mFont, font, kMaxFontName - 1);
-            mFont[kMaxFontName - 1] = '\0';
-        }
+        // A longer name is cut; it then names no loaded font.
+        int n = 0;
+        for (; font && n < kMaxFontName - 1 && font[n]; ++n) mFont[n] = font[n];
+        mFont[n] = '\0';
     }
 };
 
