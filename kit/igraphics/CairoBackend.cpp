@@ -415,7 +415,10 @@ void CairoBackend::DrawText(const IText& text, const char* str, const IRECT& r, 
     cairo_set_matrix(mCr, &saved);
 }
 
-void CairoBackend::PathClear() { cairo_new_path(mCr); }
+void CairoBackend::PathClear() {
+    cairo_new_path(mCr);
+    mLineSegments = 0;
+}
 
 void CairoBackend::PathMoveTo(float x, float y) {
     if (Finite(x) && Finite(y)) cairo_move_to(mCr, x, y);
@@ -423,6 +426,7 @@ void CairoBackend::PathMoveTo(float x, float y) {
 
 void CairoBackend::PathLineTo(float x, float y) {
     if (Finite(x) && Finite(y)) cairo_line_to(mCr, x, y);
+    ++mLineSegments;
 }
 
 void CairoBackend::PathCubicBezierTo(float c1x, float c1y, float c2x, float c2y, float x2, float y2) {
@@ -636,6 +640,7 @@ void CairoBackend::fillRadial(const IPattern& pattern, bool preserve) {
 }
 
 void CairoBackend::PathFill(const IPattern& pattern, const IFillOptions& options, const IBlend* blend) {
+    if (!options.mPreserve) mLineSegments = 0;
     cairo_set_operator(mCr, Operator(blend));
     cairo_set_fill_rule(mCr, options.mFillRule == EFillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
                                                                      : CAIRO_FILL_RULE_WINDING);
@@ -687,10 +692,16 @@ void CairoBackend::PathStroke(const IPattern& pattern, float thickness, const IS
     // Cairo's full coverage grid costs a wide stroke over a steep, dense
     // line (the glow under a scope trace) milliseconds a frame; on a line
     // that wide the coarser grid's edges are no different to the eye.
-    const bool wide = thickness * mScale >= kWideStroke;
+    // The same holds for a long polyline of any width (a scope trace drawn
+    // from a hundred or more points), whose many steep edges cost the fine
+    // grid several milliseconds; shapes of a few segments keep it.
+    const bool wide = thickness * mScale >= kWideStroke || mLineSegments > kLongPolyline;
     if (wide) cairo_set_antialias(mCr, CAIRO_ANTIALIAS_FAST);
     if (options.mPreserve) cairo_stroke_preserve(mCr);
-    else cairo_stroke(mCr);
+    else {
+        cairo_stroke(mCr);
+        mLineSegments = 0;
+    }
     if (wide) cairo_set_antialias(mCr, CAIRO_ANTIALIAS_DEFAULT);
     cairo_set_dash(mCr, nullptr, 0, 0);
     cairo_set_operator(mCr, CAIRO_OPERATOR_OVER);

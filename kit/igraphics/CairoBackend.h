@@ -76,6 +76,9 @@ private:
     // Strokes at least this many physical pixels wide are antialiased on
     // Cairo's coarser grid.
     static constexpr float kWideStroke = 5.f;
+    // Straight segments in a path above which a stroke counts as a trace.
+    static constexpr int kLongPolyline = 48;
+    int mLineSegments = 0;
     cairo_surface_t* mSurface = nullptr;
     // Rows of kBandRows x the image's width, for gradients.
     cairo_surface_t* mBand = nullptr;
