@@ -8,21 +8,15 @@
 #include <vector>
 
 #include "Engine.h"
+#include "EngineDefaults.h"
 #include "Tables.h"
 
 namespace bench {
 
 inline constexpr float kRate = 48000.0f;
 
-// Sets every module's knobs and style to their defaults, the mix to 100 %.
-inline void setDefaults(fxp::Engine& e) {
-    for (int m = 0; m < fxp::kNumModules; ++m) {
-        const fxp::ModuleInfo& info = fxp::Mods().m[m];
-        for (int k = 0; k < 4; ++k) e.setParam(moduleParam(m, k), info.knobDefault[k]);
-        e.setParam(styleParam(m), info.defaultStyle);
-    }
-    e.setParam(kMix, 100.0f);
-}
+// Every module's knobs and style at their defaults, the mix at 100 %.
+inline void setDefaults(fxp::Engine& e) { fxp::setDefaultParams(e); }
 
 // Reports ns per stereo frame and the share of one core at 48 kHz.
 // Counters with kIsIterationInvariantRate | kInvert read time / (value x

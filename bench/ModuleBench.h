@@ -124,14 +124,7 @@ void runModule(benchmark::State& state, Module& m, const fxp::ModCtl& ctl) {
     });
 }
 
-inline fxp::ModCtl makeCtl(float k0, float k1, float k2, int style) {
-    fxp::ModCtl c;
-    c.k0 = k0;
-    c.k1 = k1;
-    c.k2 = k2;
-    c.style = style;
-    return c;
-}
+inline fxp::ModCtl makeCtl(float k0, float k1, float k2, int style) { return {k0, k1, k2, style}; }
 
 // A module's default knobs (the table's 0..100 read as 0..1) with a style.
 inline fxp::ModCtl defaultCtl(int module, int style) {

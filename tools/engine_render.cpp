@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Engine.h"
+#include "EngineDefaults.h"
 #include "Tables.h"
 #include "TestSignals.h"
 #include "WavFile.h"
@@ -24,15 +25,6 @@ int moduleByName(const std::string& name) {
     for (int m = 0; m < fxp::kNumModules; ++m)
         if (name == fxp::Mods().m[m].name) return m;
     return -1;
-}
-
-void setDefaults(fxp::Engine& e) {
-    for (int m = 0; m < fxp::kNumModules; ++m) {
-        const fxp::ModuleInfo& info = fxp::Mods().m[m];
-        for (int k = 0; k < 4; ++k) e.setParam(moduleParam(m, k), info.knobDefault[k]);
-        e.setParam(styleParam(m), info.defaultStyle);
-    }
-    e.setParam(kMix, 100.0f);
 }
 
 int usage() {
@@ -87,7 +79,7 @@ int main(int argc, char** argv) {
     if (rate < 1000 || block < 1 || block > 4096 || chain.size() > 8 || seconds <= 0) return usage();
 
     auto engine = std::make_unique<fxp::Engine>();
-    setDefaults(*engine);
+    fxp::setDefaultParams(*engine);
     for (size_t j = 0; j < chain.size(); ++j) engine->setParam(kChainSlot1 + static_cast<int>(j), chain[j] + 1.0f);
     for (auto [index, val] : sets) {
         if (index < 0 || index >= kNumParams) {

@@ -18,6 +18,7 @@
 
 #include "Ctx.h"
 #include "Engine.h"
+#include "EngineDefaults.h"
 #include "FXBackground.h"
 #include "FXVisualizer.h"
 #include "Palette.h"
@@ -45,12 +46,7 @@ std::string FileName(int m) {
 
 bool Snapshot(int m, double scale, double seconds, const std::string& fonts, const std::string& path) {
     auto engine = std::make_unique<fxp::Engine>();
-    for (int k = 0; k < fxp::kNumModules; ++k) {
-        const fxp::ModuleInfo& info = fxp::Mods().m[k];
-        for (int j = 0; j < 4; ++j) engine->setParam(moduleParam(k, j), info.knobDefault[j]);
-        engine->setParam(styleParam(k), info.defaultStyle);
-    }
-    engine->setParam(kMix, 100);
+    fxp::setDefaultParams(*engine);
     engine->setParam(kKey, 9);
     engine->setParam(kScale, 1);
     engine->setParam(kChainSlot1, fxui::IsModule(m) ? static_cast<float>(m + 1) : 0.f);

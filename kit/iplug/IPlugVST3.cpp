@@ -41,39 +41,6 @@ SpeakerArrangement arrangementFor(int channels) {
 
 } // namespace
 
-// The run loop holds a reference to its handlers, so the timer is an object
-// of its own: the plug-in can go away while the host still holds the timer.
-class IdleTimer : public Linux::ITimerHandler {
-public:
-    explicit IdleTimer(IPlugVST3* owner) : mOwner(owner) {}
-    void detach() { mOwner = nullptr; }
-
-    tresult queryInterface(const char* iid, void** obj) override {
-        if (!obj) return kInvalidArgument;
-        if (FUnknown::iid.matches(iid) || Linux::ITimerHandler::iid.matches(iid)) {
-            addRef();
-            *obj = static_cast<Linux::ITimerHandler*>(this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 addRef() override { return ++mRefCount; }
-    uint32 release() override {
-        const uint32 left = --mRefCount;
-        if (left == 0) delete this;
-        return left;
-    }
-    void onTimer() override {
-        if (mOwner) mOwner->onIdleTimer();
-    }
-
-private:
-    virtual ~IdleTimer() = default;
-    IPlugVST3* mOwner;
-    std::atomic<uint32> mRefCount{1};
-};
-
 IPlugVST3::IPlugVST3(const InstanceInfo&, const Config& config) : IPlugAPIBase(config) {
     mIOConfigs = ParseChannelIOStr(config.channelIOStr);
     mInBusChannels = MaxBusChannels(mIOConfigs, true);

@@ -15,6 +15,7 @@
 #include "../vst3/view.h"
 #include "ChannelIO.h"
 #include "IPlugAPIBase.h"
+#include "RunLoopHandlers.h"
 
 namespace iplug {
 
@@ -36,7 +37,6 @@ struct IProcessContextInfo {
     int chordMask = 0;
 };
 
-class IdleTimer;
 class IPlugVST3View;
 
 class IPlugVST3 : public IPlugAPIBase,
@@ -155,7 +155,6 @@ public:
     Steinberg::Vst::ParamID BypassParamID() const { return static_cast<Steinberg::Vst::ParamID>(NParams()); }
 
 private:
-    friend class IdleTimer;
     friend class IPlugVST3View;
     void onIdleTimer();
     void applyParameterChanges(Steinberg::Vst::IParameterChanges* changes);
@@ -177,6 +176,8 @@ private:
     Steinberg::Vst::IComponentHandler* mHandler = nullptr;
     Steinberg::FUnknown* mHostContext = nullptr;
     Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
+    // The run loop calls OnIdle through it.
+    using IdleTimer = RunLoopTimer<IPlugVST3, &IPlugVST3::onIdleTimer>;
     IdleTimer* mIdleTimer = nullptr;
 
     double mSampleRate = 44100;

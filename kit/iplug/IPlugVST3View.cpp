@@ -54,77 +54,6 @@ constexpr int16 kShiftKey = 1 << 0, kAlternateKey = 1 << 1, kCommandKey = 1 << 2
 
 } // namespace
 
-// The run loop keeps a reference to each handler; the handlers are objects
-// of their own so that the view can cut them loose in removed() whatever
-// the host still holds, and they keep the view alive while they call it.
-class ViewFdHandler final : public Linux::IEventHandler {
-public:
-    explicit ViewFdHandler(IPlugVST3View* view) : mView(view) {}
-    void detach() { mView = nullptr; }
-    tresult queryInterface(const char* iid, void** obj) override {
-        if (!obj) return kInvalidArgument;
-        if (FUnknown::iid.matches(iid) || Linux::IEventHandler::iid.matches(iid)) {
-            addRef();
-            *obj = static_cast<Linux::IEventHandler*>(this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 addRef() override { return ++mRefCount; }
-    uint32 release() override {
-        const uint32 left = --mRefCount;
-        if (left == 0) delete this;
-        return left;
-    }
-    void onFDIsSet(Linux::FileDescriptor) override {
-        if (IPlugVST3View* v = mView) {
-            v->addRef();
-            v->onFd();
-            v->release();
-        }
-    }
-
-private:
-    ~ViewFdHandler() = default;
-    IPlugVST3View* mView;
-    std::atomic<uint32> mRefCount{1};
-};
-
-class ViewFrameTimer final : public Linux::ITimerHandler {
-public:
-    explicit ViewFrameTimer(IPlugVST3View* view) : mView(view) {}
-    void detach() { mView = nullptr; }
-    tresult queryInterface(const char* iid, void** obj) override {
-        if (!obj) return kInvalidArgument;
-        if (FUnknown::iid.matches(iid) || Linux::ITimerHandler::iid.matches(iid)) {
-            addRef();
-            *obj = static_cast<Linux::ITimerHandler*>(this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 addRef() override { return ++mRefCount; }
-    uint32 release() override {
-        const uint32 left = --mRefCount;
-        if (left == 0) delete this;
-        return left;
-    }
-    void onTimer() override {
-        if (IPlugVST3View* v = mView) {
-            v->addRef();
-            v->onTimer();
-            v->release();
-        }
-    }
-
-private:
-    ~ViewFrameTimer() = default;
-    IPlugVST3View* mView;
-    std::atomic<uint32> mRefCount{1};
-};
-
 struct IPlugVST3View::CallbackScope {
     explicit CallbackScope(IPlugVST3View& v) : view(v) { ++view.mCallbackDepth; }
     ~CallbackScope() {
@@ -139,8 +68,8 @@ struct IPlugVST3View::CallbackScope {
 
 IPlugVST3View::IPlugVST3View(IPlugVST3& plug) : mPlug(plug) {
     mPlug.addRef();
-    mFdHandler = new ViewFdHandler(this);
-    mTimer = new ViewFrameTimer(this);
+    mFdHandler = new FdHandler(this);
+    mTimer = new FrameTimer(this);
     sizeForScale(mPlug.mEditorDrawScale, mWidth, mHeight);
 }
 

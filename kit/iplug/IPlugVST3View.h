@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "../vst3/view.h"
+#include "RunLoopHandlers.h"
 
 namespace iplug {
 
@@ -22,8 +23,6 @@ struct IKeyPress;
 } // namespace igraphics
 
 class IPlugVST3;
-class ViewFdHandler;
-class ViewFrameTimer;
 
 class IPlugVST3View final : public Steinberg::IPlugView, public Steinberg::IPlugViewContentScaleSupport {
 public:
@@ -58,8 +57,6 @@ public:
     bool IsAttached() const { return mWindow != nullptr; }
 
 private:
-    friend class ViewFdHandler;
-    friend class ViewFrameTimer;
     ~IPlugVST3View();
 
     void onFd();
@@ -81,8 +78,10 @@ private:
     std::atomic<Steinberg::uint32> mRefCount{1};
     Steinberg::IPlugFrame* mFrame = nullptr;
     Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
-    ViewFdHandler* mFdHandler = nullptr;
-    ViewFrameTimer* mTimer = nullptr;
+    using FdHandler = RunLoopFdHandler<IPlugVST3View, &IPlugVST3View::onFd>;
+    using FrameTimer = RunLoopTimer<IPlugVST3View, &IPlugVST3View::onTimer>;
+    FdHandler* mFdHandler = nullptr;
+    FrameTimer* mTimer = nullptr;
     bool mFdRegistered = false, mTimerRegistered = false;
     bool mStartedIdleTimer = false;
 

@@ -124,6 +124,13 @@ public:
         }
         return out;
     }
+    // The first control of type T.
+    template <class T>
+    T* find() const {
+        for (int i = 0; i < g->NControls(); ++i)
+            if (auto* c = dynamic_cast<T*>(g->GetControl(i))) return c;
+        return nullptr;
+    }
     // The visible control bound to param that takes a press at its centre.
     IControl* controlFor(int param) const {
         for (int i = 0; i < g->NControls(); ++i) {

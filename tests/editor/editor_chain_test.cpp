@@ -13,9 +13,7 @@ constexpr int kDrive = 1;
 TEST_F(EditorTest, DraggingDriveFromTheGridIntoTheChainFillsSlotOneInOneGesture) {
     OpenEditor();
     auto twin = MakeTwin();
-    fxui::FXEffectGrid* grid = nullptr;
-    for (int i = 0; i < twin->g->NControls() && !grid; ++i)
-        grid = dynamic_cast<fxui::FXEffectGrid*>(twin->g->GetControl(i));
+    auto* grid = twin->find<fxui::FXEffectGrid>();
     ASSERT_NE(grid, nullptr);
     const IRECT card = grid->CardRect(kDrive);
     const IRECT chain(24, 580, 1096, 704);
@@ -43,21 +41,13 @@ TEST_F(EditorTest, DraggingDriveFromTheGridIntoTheChainFillsSlotOneInOneGesture)
 }
 
 
-// The control of type T in a twin's editor.
-template <class T>
-T* FindIn(Twin& twin) {
-    for (int i = 0; i < twin.g->NControls(); ++i)
-        if (auto* c = dynamic_cast<T*>(twin.g->GetControl(i))) return c;
-    return nullptr;
-}
-
 TEST_F(EditorTest, CardsInTheChainAreReorderedByDragAndRemovedByTheirCross) {
     constexpr int kSpace = 9;
     OpenEditor();
     const IRECT chainArea(24, 580, 1096, 704);
     {
         auto twin = MakeTwin();
-        auto* grid = FindIn<fxui::FXEffectGrid>(*twin);
+        auto* grid = twin->find<fxui::FXEffectGrid>();
         ASSERT_NE(grid, nullptr);
         const IRECT drive = grid->CardRect(kDrive), space = grid->CardRect(kSpace);
         twin.reset();
@@ -75,7 +65,7 @@ TEST_F(EditorTest, CardsInTheChainAreReorderedByDragAndRemovedByTheirCross) {
     // The second card dragged onto the left half of the first: the two swap.
     {
         auto twin = MakeTwin();
-        auto* chain = FindIn<fxui::FXChain>(*twin);
+        auto* chain = twin->find<fxui::FXChain>();
         ASSERT_NE(chain, nullptr);
         const IRECT from = chain->SlotRect(1), to = chain->SlotRect(0);
         twin.reset();
@@ -88,7 +78,7 @@ TEST_F(EditorTest, CardsInTheChainAreReorderedByDragAndRemovedByTheirCross) {
     // The cross on the first card removes it; the other moves up.
     {
         auto twin = MakeTwin();
-        auto* chain = FindIn<fxui::FXChain>(*twin);
+        auto* chain = twin->find<fxui::FXChain>();
         ASSERT_NE(chain, nullptr);
         const IRECT cross = chain->RemoveRect(0);
         twin.reset();

@@ -52,9 +52,7 @@ TEST_F(EditorTest, DetectClearsTheKeyChosenByHand) {
     // HARMONY's card in the grid shows HARMONY's panel.
     {
         auto twin = MakeTwin();
-        fxui::FXEffectGrid* grid = nullptr;
-        for (int i = 0; i < twin->g->NControls() && !grid; ++i)
-            grid = dynamic_cast<fxui::FXEffectGrid*>(twin->g->GetControl(i));
+        auto* grid = twin->find<fxui::FXEffectGrid>();
         ASSERT_NE(grid, nullptr);
         const IRECT card = grid->CardRect(kHarmony);
         twin.reset();
@@ -66,9 +64,7 @@ TEST_F(EditorTest, DetectClearsTheKeyChosenByHand) {
         auto twin = MakeTwin(1, kHarmony);
         IControl* keys = twin->controlFor(kKey);
         ASSERT_NE(keys, nullptr);
-        fxui::FXKeyPanel* panel = nullptr;
-        for (int i = 0; i < twin->g->NControls() && !panel; ++i)
-            panel = dynamic_cast<fxui::FXKeyPanel*>(twin->g->GetControl(i));
+        auto* panel = twin->find<fxui::FXKeyPanel>();
         ASSERT_NE(panel, nullptr);
         detect = panel->DetectRect();
         const IRECT r = keys->GetRECT();

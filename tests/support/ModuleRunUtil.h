@@ -16,14 +16,7 @@
 
 namespace modrun {
 
-inline fxp::ModCtl ctl(float k0, float k1, float k2, int style) {
-    fxp::ModCtl c;
-    c.k0 = k0;
-    c.k1 = k1;
-    c.k2 = k2;
-    c.style = style;
-    return c;
-}
+inline fxp::ModCtl ctl(float k0, float k1, float k2, int style) { return {k0, k1, k2, style}; }
 
 // A stereo signal that the runners process in place.
 struct Stereo {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Engine.h"
+#include "EngineDefaults.h"
 #include "Tables.h"
 #include "TestSignals.h"
 #include "VisFixture.h"
@@ -24,12 +25,7 @@ class VisEngineTest : public VisTest {
 protected:
     // Every module at its defaults, the chain holding module m alone.
     void Prepare(int m) {
-        for (int k = 0; k < fxp::kNumModules; ++k) {
-            const fxp::ModuleInfo& info = fxp::Mods().m[k];
-            for (int j = 0; j < 4; ++j) engine->setParam(moduleParam(k, j), info.knobDefault[j]);
-            engine->setParam(styleParam(k), info.defaultStyle);
-        }
-        engine->setParam(kMix, 100);
+        fxp::setDefaultParams(*engine);
         engine->setParam(kKey, 9);
         engine->setParam(kScale, 1);
         engine->setParam(kChainSlot1, static_cast<float>(m + 1));
