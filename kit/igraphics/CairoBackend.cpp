@@ -373,6 +373,37 @@ float CairoBackend::MeasureText(const IText& text, const char* str) {
     return static_cast<float>(te.x_advance);
 }
 
+void CairoBackend::textOrigin(const Font& e, const IText& text, const IRECT& r, double advance, double& x,
+                              double& y) const {
+    const double size = text.mSize;
+    switch (text.mAlign) {
+    case EAlign::Near: x = r.L; break;
+    case EAlign::Far: x = r.R - advance; break;
+    default: x = r.MW() - 0.5 * advance; break;
+    }
+    double top;
+    switch (text.mVAlign) {
+    case EVAlign::Top: top = r.T; break;
+    case EVAlign::Bottom: top = r.B - size; break;
+    default: top = r.MH() - 0.5 * size; break;
+    }
+    y = top + e.ascent / e.height * size;
+}
+
+IRECT CairoBackend::TextInkBounds(const IText& text, const char* str, const IRECT& r) {
+    if (!str || !*str || !Finite(r)) return IRECT();
+    const Font* e = selectFont(text);
+    if (!e) return IRECT();
+    char buf[512];
+    cairo_text_extents_t te;
+    cairo_text_extents(mCr, ValidUtf8(str, buf, sizeof buf), &te);
+    if (te.width <= 0 || te.height <= 0) return IRECT();
+    double x, y;
+    textOrigin(*e, text, r, te.x_advance, x, y);
+    return IRECT(static_cast<float>(x + te.x_bearing), static_cast<float>(y + te.y_bearing),
+                 static_cast<float>(x + te.x_bearing + te.width), static_cast<float>(y + te.y_bearing + te.height));
+}
+
 void CairoBackend::DrawText(const IText& text, const char* str, const IRECT& r, const IBlend* blend) {
     if (!str || !*str || !Finite(r) || !std::isfinite(text.mAngle)) return;
     const Font* e = selectFont(text);
@@ -381,21 +412,8 @@ void CairoBackend::DrawText(const IText& text, const char* str, const IRECT& r, 
     const char* s = ValidUtf8(str, buf, sizeof buf);
     cairo_text_extents_t te;
     cairo_text_extents(mCr, s, &te);
-
-    const double size = text.mSize;
-    const double ascent = e->ascent / e->height * size;
-    double x;
-    switch (text.mAlign) {
-    case EAlign::Near: x = r.L; break;
-    case EAlign::Far: x = r.R - te.x_advance; break;
-    default: x = r.MW() - 0.5 * te.x_advance; break;
-    }
-    double top;
-    switch (text.mVAlign) {
-    case EVAlign::Top: top = r.T; break;
-    case EVAlign::Bottom: top = r.B - size; break;
-    default: top = r.MH() - 0.5 * size; break;
-    }
+    double x, baseline;
+    textOrigin(*e, text, r, te.x_advance, x, baseline);
 
     cairo_matrix_t saved;
     cairo_get_matrix(mCr, &saved);
@@ -408,7 +426,7 @@ void CairoBackend::DrawText(const IText& text, const char* str, const IRECT& r, 
     cairo_set_source_rgba(mCr, Channel(c.R), Channel(c.G), Channel(c.B), Channel(c.A) * Weight(blend));
     cairo_set_operator(mCr, Operator(blend));
     cairo_new_path(mCr);
-    cairo_move_to(mCr, x, top + ascent);
+    cairo_move_to(mCr, x, baseline);
     cairo_show_text(mCr, s);
     cairo_new_path(mCr);
     cairo_set_operator(mCr, CAIRO_OPERATOR_OVER);

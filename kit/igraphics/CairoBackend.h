@@ -38,6 +38,9 @@ public:
     void Clear(const IRECT& r) override;
     bool LoadFont(const char* id, const char* path) override;
     float MeasureText(const IText& text, const char* str) override;
+    // The box the ink of str covers when DrawText draws it in r (rotation
+    // left out), in design units; empty when nothing would be drawn.
+    IRECT TextInkBounds(const IText& text, const char* str, const IRECT& r);
 
     void PathClear() override;
     void PathMoveTo(float x, float y) override;
@@ -62,6 +65,8 @@ private:
     // Makes r, taken to whole physical pixels, the current path.
     void devicePixels(const IRECT& r);
     const Font* selectFont(const IText& text);
+    // Where DrawText puts the text's origin (left end of the baseline) in r.
+    void textOrigin(const Font& e, const IText& text, const IRECT& r, double advance, double& x, double& y) const;
     void setSource(const IPattern& pattern, double weight);
     // Fills the current path with a radial gradient computed here, band by
     // band through mBand: several times faster than Cairo's general

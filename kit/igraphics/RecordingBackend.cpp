@@ -46,9 +46,10 @@ bool RecordingBackend::LoadFont(const char* id, const char* path) {
     Call& c = add(Op::LoadFont);
     c.str = id ? id : "";
     c.text = IText(0, IColor(), path);
-    return true;
+    return metrics ? metrics->LoadFont(id, path) : true;
 }
 float RecordingBackend::MeasureText(const IText& text, const char* str) {
+    if (metrics) return metrics->MeasureText(text, str);
     return charWidth * text.mSize * static_cast<float>(std::strlen(str));
 }
 

@@ -65,8 +65,13 @@ public:
     std::vector<Call> calls;
     // Calls of SetScale, SetClip, ResetClip and Clear are kept only when true.
     bool recordHousekeeping = false;
-    // Advance width per character, as a fraction of the text size.
+    // Advance width per character, as a fraction of the text size, used
+    // while no metrics back end is set.
     float charWidth = 0.6f;
+    // A real renderer to measure text with (fonts loaded here are loaded
+    // there too), so that layouts that depend on measured widths record what
+    // the window would draw. Not owned.
+    IDrawBackend* metrics = nullptr;
 
     void Reset() { calls.clear(); }
     // The calls of one kind, in order.
