@@ -26,12 +26,14 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # when all its work is done and written. A run that dies of a signal before
 # that line is tried again, three attempts in all; one that dies after it is
 # accepted with a note, because what it wrote is checked next like any other
-# run's. An exit with an error (a failed assertion in a script) is never
-# retried, and neither is a time-out before the line.
-#   ardour_step NAME LOG DONE_REGEX SECONDS BEFORE_RETRY|- COMMAND...
+# run's. An exit with an error (a failed assertion in a script) is retried
+# only when its log matches the step's RETRY_REGEX, a failure the step knows
+# to be Ardour's own race rather than a wrong result; any other error exit is
+# never retried, and neither is a time-out before the line.
+#   ardour_step NAME LOG DONE_REGEX SECONDS BEFORE_RETRY|- RETRY_REGEX|- COMMAND...
 ardour_step() {
-  local name=$1 log=$2 done_re=$3 seconds=$4 before_retry=$5
-  shift 5
+  local name=$1 log=$2 done_re=$3 seconds=$4 before_retry=$5 retry_re=$6
+  shift 6
   local attempt rc
   for attempt in 1 2 3; do
     rc=0
@@ -44,19 +46,25 @@ ardour_step() {
       echo "note: $name: Ardour hung in its teardown after finishing its work; its output is checked"
       return 0
     fi
-    [ $rc -gt 128 ] || { cat "$log"; fail "$name: Ardour failed (exit $rc)"; }
-    if [ $finished -eq 1 ]; then
+    if [ $rc -le 128 ]; then
+      if [ "$retry_re" = - ] || [ $finished -eq 1 ] || ! grep -Eq "$retry_re" "$log"; then
+        cat "$log"
+        fail "$name: Ardour failed (exit $rc)"
+      fi
+      echo "note: $name: $(grep -Eo "$retry_re.*" "$log" | head -n 1) (attempt $attempt); trying again"
+    elif [ $finished -eq 1 ]; then
       echo "note: $name: Ardour died of signal $((rc - 128)) in its teardown, after finishing its work;" \
         "its output is checked"
       return 0
+    else
+      echo "note: $name: Ardour died of signal $((rc - 128)) before finishing" \
+        "(attempt $attempt, last line: $(tail -n 1 "$log"))"
     fi
-    echo "note: $name: Ardour died of signal $((rc - 128)) before finishing" \
-      "(attempt $attempt, last line: $(tail -n 1 "$log"))"
     mv "$log" "$log.$attempt"
     [ "$before_retry" = - ] || "$before_retry"
   done
   cat "$log"
-  fail "$name: Ardour died of a signal in every attempt"
+  fail "$name: Ardour did not finish in any of 3 attempts"
 }
 
 # 1) Scan. The scanner exits 0 even when loading fails: read its output and cache.
@@ -66,7 +74,7 @@ ardour_step() {
 #    dated a minute back.
 cp -r "$bundle" "$VST3_PATH/Zarvelo.vst3"
 find "$VST3_PATH/Zarvelo.vst3" -exec touch -d '-1 minute' {} +
-ardour_step scan "$work/scan.log" '^\[Info\]: Saved VST3 plugin cache to ' 120 - \
+ardour_step scan "$work/scan.log" '^\[Info\]: Saved VST3 plugin cache to ' 120 - - \
   env LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f -v "$VST3_PATH/Zarvelo.vst3"
 scan=$(cat "$work/scan.log")
 grep -q '^\[Info\]: Found Plugin: Zarvelo' <<<"$scan" || fail "scanner did not find the plug-in: $scan"
@@ -107,9 +115,12 @@ else
 fi
 
 # 3) Render in Ardour, save the session. A new attempt starts from nothing.
+#    Ardour's dummy back end now and then starts the transport without
+#    capturing anything, so a placeholder take can be missing; the session
+#    is then built again from the start.
 fresh_session() { rm -rf "$work/sess" "$work/out/ardour.wav"; }
 fresh_session
-ardour_step render "$work/session.log" '^done$' 300 fresh_session \
+ardour_step render "$work/session.log" '^done$' 300 fresh_session 'placeholder take was not recorded' \
   stdbuf -oL ardour7-lua "$here/ardour/session.lua" "$work/sess" Zarvelo "$input" "$work/out/ardour.wav" \
   "$side" "${params[@]}"
 grep -q '^wrote ' "$work/session.log" || { cat "$work/session.log"; fail "Ardour did not export"; }
@@ -139,7 +150,7 @@ fi
 
 # 5) Reopen the saved session: every parameter reads back as it was set.
 grep '^param ' "$work/session.log" | sort >"$work/set.txt"
-ardour_step reopen "$work/readback.log" '^done$' 120 - stdbuf -oL ardour7-lua "$here/ardour/readback.lua" "$work/sess"
+ardour_step reopen "$work/readback.log" '^done$' 120 - - stdbuf -oL ardour7-lua "$here/ardour/readback.lua" "$work/sess"
 grep -q '^UNKNOWN' "$work/readback.log" && fail "plug-in missing after reopening"
 grep -q '^route In plugin 0 Zarvelo ' "$work/readback.log" ||
   { cat "$work/readback.log"; fail "plug-in not on its track after reopening"; }
