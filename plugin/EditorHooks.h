@@ -13,9 +13,11 @@ namespace fxplug {
 inline constexpr int kEditorDesignWidth = 1120;
 inline constexpr int kEditorDesignHeight = 720;
 inline constexpr int kEditorFps = 45;
-inline constexpr float kEditorMinScale = 0.6f;
-inline constexpr float kEditorMaxScale = 2.0f;
+// The smallest window is 720 wide; the drawing scales down exactly as far,
+// so that the grip, the host and an off-screen picture all stop at one size.
 inline constexpr int kEditorMinWidth = 720;
+inline constexpr float kEditorMinScale = static_cast<float>(kEditorMinWidth) / kEditorDesignWidth;
+inline constexpr float kEditorMaxScale = 2.0f;
 inline constexpr int kEditorMaxWidth = static_cast<int>(kEditorDesignWidth * kEditorMaxScale);
 
 // Keeps a proposed editor size at the design's 1120:720 proportion within

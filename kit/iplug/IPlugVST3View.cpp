@@ -117,13 +117,13 @@ void IPlugVST3View::sizeForScale(float drawScale, int& width, int& height) const
     height = static_cast<int>(std::lround(static_cast<float>(mPlug.GetEditorHeight()) * s));
 }
 
+// The plug-in's size limits are in design units; the window's pixels are
+// content-scaled.
 void IPlugVST3View::clampSize(int& width, int& height) const {
-    const float w = static_cast<float>(mPlug.GetEditorWidth()), h = static_cast<float>(mPlug.GetEditorHeight());
     const float cs = mContentScale;
-    const int minW = static_cast<int>(std::lround(std::max(w * kMinDrawScale, static_cast<float>(mPlug.GetMinWidth())) * cs));
-    const int maxW = static_cast<int>(std::lround(std::min(w * kMaxDrawScale, static_cast<float>(mPlug.GetMaxWidth())) * cs));
-    const int minH = static_cast<int>(std::lround(std::max(h * kMinDrawScale, static_cast<float>(mPlug.GetMinHeight())) * cs));
-    const int maxH = static_cast<int>(std::lround(std::min(h * kMaxDrawScale, static_cast<float>(mPlug.GetMaxHeight())) * cs));
+    const auto px = [cs](int units) { return static_cast<int>(std::lround(static_cast<float>(units) * cs)); };
+    const int minW = px(mPlug.GetMinWidth()), maxW = px(mPlug.GetMaxWidth());
+    const int minH = px(mPlug.GetMinHeight()), maxH = px(mPlug.GetMaxHeight());
     width = std::clamp(width, minW, std::max(minW, maxW));
     height = std::clamp(height, minH, std::max(minH, maxH));
 }
@@ -157,11 +157,9 @@ tresult IPlugVST3View::canResize() { return mPlug.GetHostResizeEnabled() ? kResu
 tresult IPlugVST3View::checkSizeConstraint(ViewRect* rect) {
     if (!rect) return kInvalidArgument;
     const float cs = mContentScale;
-    const float designW = static_cast<float>(mPlug.GetEditorWidth());
     int w = static_cast<int>(std::lround(static_cast<float>(rect->getWidth()) / cs));
     int h = static_cast<int>(std::lround(static_cast<float>(rect->getHeight()) / cs));
-    w = std::clamp(w, static_cast<int>(std::lround(designW * kMinDrawScale)),
-                   static_cast<int>(std::lround(designW * kMaxDrawScale)));
+    w = std::clamp(w, mPlug.GetMinWidth(), std::max(mPlug.GetMinWidth(), mPlug.GetMaxWidth()));
     mPlug.ConstrainEditorResize(w, h);
     rect->right = rect->left + static_cast<int32>(std::lround(static_cast<float>(w) * cs));
     rect->bottom = rect->top + static_cast<int32>(std::lround(static_cast<float>(h) * cs));

@@ -27,8 +27,6 @@ class IPlugVST3;
 class IPlugVST3View final : public Steinberg::IPlugView, public Steinberg::IPlugViewContentScaleSupport {
 public:
     static constexpr int kFrameIntervalMs = 22;
-    // The factor by which the drawing may shrink or grow.
-    static constexpr float kMinDrawScale = 0.6f, kMaxDrawScale = 2.0f;
 
     explicit IPlugVST3View(IPlugVST3& plug);
 

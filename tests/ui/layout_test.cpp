@@ -12,6 +12,7 @@
 
 #include "Ctx.h"
 #include "FXAB.h"
+#include "EditorHooks.h"
 #include "FXKeyPanel.h"
 #include "ParamIds.h"
 #include "Tables.h"
@@ -123,8 +124,15 @@ TEST_F(LayoutTest, SetsUpTheDrawingContext) {
     ASSERT_FALSE(fresh.MouseOverEnabled());
     fxui::BuildLayout(*plug, &fresh);
     EXPECT_TRUE(fresh.MouseOverEnabled());
-    EXPECT_FLOAT_EQ(fresh.GetMinScale(), 0.6f);
+    // The drawing scales exactly as far as the host may size the window.
+    int w = 1, h = 1;
+    fxplug::ConstrainEditorSize(w, h);
+    EXPECT_FLOAT_EQ(fresh.GetMinScale() * kEditorWidth, static_cast<float>(w));
+    EXPECT_FLOAT_EQ(fresh.GetMinScale(), 720.f / 1120.f);
     EXPECT_FLOAT_EQ(fresh.GetMaxScale(), 2.0f);
+    w = 100000, h = 1;
+    fxplug::ConstrainEditorSize(w, h);
+    EXPECT_FLOAT_EQ(fresh.GetMaxScale() * kEditorWidth, static_cast<float>(w));
     const auto loads = fonts.Of(Op::LoadFont);
     ASSERT_EQ(loads.size(), 4u);
     const char* ids[] = {"Poppins-Medium", "Poppins-SemiBold", "DMMono", "Pacifico"};
