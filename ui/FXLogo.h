@@ -8,10 +8,15 @@ namespace fxui {
 
 class FXLogo : public iplug::igraphics::IControl {
 public:
-    explicit FXLogo(const iplug::igraphics::IRECT& bounds);
+    // word: the box of the word, maker line and swash. The control's rect
+    // also holds the halo, so that the halo fades out with no edge.
+    explicit FXLogo(const iplug::igraphics::IRECT& word);
     ~FXLogo() override;
 
     void Draw(iplug::igraphics::IGraphics& g) override;
+
+private:
+    iplug::igraphics::IRECT mWord;
 };
 
 } // namespace fxui

@@ -219,7 +219,7 @@ TEST_F(ModulePanelLayoutTest, BackdropLogoLabelsHeaderAndGrip) {
 
     const auto logos = All<fxui::FXLogo>();
     ASSERT_EQ(logos.size(), 1u);
-    EXPECT_EQ(logos[0]->GetRECT(), IRECT(28, 8, 240, 82));
+    EXPECT_EQ(logos[0]->GetRECT(), IRECT(15, -19, 240, 87));  // the word's box and its halo
     EXPECT_TRUE(logos[0]->GetIgnoreMouse());
 
     std::vector<fxui::FXLabel*> labels;

@@ -14,6 +14,7 @@
 #include "Palette.h"
 #include "Tables.h"
 #include "UiFixture.h"
+#include "igraphics/CairoBackend.h"
 
 namespace uitest {
 namespace {
@@ -168,20 +169,24 @@ TEST_F(PanelsTest, LogoDrawsHaloThreePiecesMakerLineAndSwash) {
         IColor colour;
         IRECT rect;
     };
+    const auto texts = rec.Of(Op::DrawText);
+    ASSERT_EQ(texts.size(), 11u);
+    // Where "a" and "rvelo" start follows the font's advances (checked with
+    // real metrics below); here their copies are taken from those starts.
+    const float a = texts[7].rect.L, r = texts[8].rect.L;
     const Text want[] = {
         {"Z", 47, phone.WithAlpha(26), {26.8f, 8, 66.8f, 60}},
         {"Z", 46, phone.WithAlpha(26), {27.2f, 8, 67.2f, 60}},
         {"Z", 45, phone.WithAlpha(26), {27.6f, 8, 67.6f, 60}},
         {"Z", 44, phone, {28, 8, 68, 60}},
-        {"a", 47, harmony.WithAlpha(26), {46.8f, 8, 86.8f, 60}},
-        {"a", 46, harmony.WithAlpha(26), {47.2f, 8, 87.2f, 60}},
-        {"a", 45, harmony.WithAlpha(26), {47.6f, 8, 87.6f, 60}},
-        {"a", 44, harmony, {48, 8, 88, 60}},
-        {"rvelo", 44, fxui::kTextBright, {78, 8, 228, 60}},
+        {"a", 47, harmony.WithAlpha(26), {a - 1.2f, 8, a + 38.8f, 60}},
+        {"a", 46, harmony.WithAlpha(26), {a - 0.8f, 8, a + 39.2f, 60}},
+        {"a", 45, harmony.WithAlpha(26), {a - 0.4f, 8, a + 39.6f, 60}},
+        {"a", 44, harmony, {a, 8, a + 40, 60}},
+        {"rvelo", 44, fxui::kTextBright, {r, 8, 228, 60}},
         {"by norvask", 17, harmony.WithAlpha(90), {62.8f, 50.8f, 248.8f, 82.8f}},
         {"by norvask", 17, IColor(255, 255, 222, 244), {62, 50, 248, 82}},
     };
-    const auto texts = rec.Of(Op::DrawText);
     ASSERT_EQ(texts.size(), std::size(want));
     for (size_t i = 0; i < texts.size(); ++i) {
         EXPECT_EQ(texts[i].str, want[i].str) << i;
@@ -219,6 +224,63 @@ TEST_F(PanelsTest, LogoDrawsHaloThreePiecesMakerLineAndSwash) {
     EXPECT_EQ(swash.GetStop(1).mColor, phone.WithAlpha(200));
     EXPECT_FLOAT_EQ(swash.GetStop(1).mOffset, 0.35f);
     EXPECT_EQ(swash.GetStop(2).mColor, harmony.WithAlpha(200));
+}
+
+// The logo measured and placed with the window's renderer and the editor's font.
+class LogoTest : public PanelsTest {
+protected:
+    void SetUp() override {
+        PanelsTest::SetUp();
+        ASSERT_TRUE(renderer.LoadFont("Poppins-SemiBold", ZARVELO_EDITOR_FONTS "/Poppins-SemiBold.ttf"));
+        rec.metrics = &renderer;
+    }
+    CairoBackend renderer;
+    fxui::FXLogo logo{IRECT(28, 8, 240, 82)};
+};
+
+TEST_F(LogoTest, PiecesReadAsOneWordWithTheFontsSpacing) {
+    DrawOnly(logo);
+    // The main copy of each piece, in full colour; the glows behind are faint.
+    std::vector<RecordingBackend::Call> pieces;
+    for (const auto& t : rec.Of(Op::DrawText))
+        if (t.text.mFGColor.A == 255 && std::string(t.text.mFont) == "Poppins-SemiBold") pieces.push_back(t);
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[0].str + pieces[1].str + pieces[2].str, "Zarvelo");
+    IRECT ink[3];
+    for (int i = 0; i < 3; ++i) ink[i] = renderer.TextInkBounds(pieces[i].text, pieces[i].str.c_str(), pieces[i].rect);
+
+    // The word drawn as one run where the first piece is: the ink of the
+    // text up to the end of each piece ends at that piece's last letter.
+    const auto run = [&](const char* s) { return renderer.TextInkBounds(pieces[0].text, s, pieces[0].rect); };
+    const IRECT word = run("Zarvelo");
+    const float z = run("Z").R, za = run("Za").R;
+    EXPECT_NEAR(ink[1].L - ink[0].R, za - ink[1].W() - z, 0.25f);
+    EXPECT_NEAR(ink[2].L - ink[1].R, word.R - ink[2].W() - za, 0.25f);
+    EXPECT_NEAR(ink[2].R - ink[0].L, word.W(), 0.25f);
+}
+
+TEST_F(LogoTest, HaloFadesOutInsideTheLogosRect) {
+    DrawOnly(logo);
+    const auto circles = rec.Of(Op::PathCircle);
+    const auto fills = rec.Of(Op::PathFill);
+    ASSERT_EQ(circles.size(), 1u);
+    ASSERT_EQ(fills.size(), 1u);
+    const float cx = circles[0].a[0], cy = circles[0].a[1], r = circles[0].a[2];
+    // Nothing cuts the circle: the gradient has faded to nothing at its edge.
+    const IRECT box = logo.GetRECT();
+    EXPECT_LE(box.L, cx - r);
+    EXPECT_LE(box.T, cy - r);
+    EXPECT_GE(box.R, cx + r);
+    EXPECT_GE(box.B, cy + r);
+    const IPattern& halo = fills[0].pattern;
+    EXPECT_EQ(halo.mType, EPatternType::Radial);
+    EXPECT_FLOAT_EQ(halo.x1, cx);
+    EXPECT_FLOAT_EQ(halo.y1, cy);
+    EXPECT_FLOAT_EQ(halo.r, r);
+    ASSERT_EQ(halo.NStops(), 2);
+    EXPECT_FLOAT_EQ(halo.GetStop(0).mOffset, 0);
+    EXPECT_FLOAT_EQ(halo.GetStop(1).mOffset, 1);
+    EXPECT_EQ(halo.GetStop(1).mColor.A, 0);
 }
 
 TEST_F(PanelsTest, GripLinesBrightenWhileThePointerIsOver) {
