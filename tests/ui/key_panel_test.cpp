@@ -9,6 +9,7 @@
 #include <limits>
 #include <numbers>
 
+#include "MeasuredText.h"
 #include "Palette.h"
 #include "UiFixture.h"
 
@@ -25,6 +26,9 @@ class KeyPanelTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
+        // Text measured as the window measures it, so that the recording
+        // is what the window draws.
+        ASSERT_TRUE(measured.Attach(*g, rec)) << "the editor's fonts in " ZARVELO_EDITOR_FONTS;
         panel = new fxui::FXKeyPanel(
             kPanel, &plug->engine, [this] { return tempo; }, [this] { return start; },
             [this] {
@@ -55,6 +59,7 @@ protected:
         return g->LastFrameDraws() == 1;
     }
 
+    MeasuredText measured;
     fxui::FXKeyPanel* panel = nullptr;
     double t = 1000;  // seconds of the panel's clock
     double start = -10;
