@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocCounter.h"
 #include "MeasuredText.h"
 #include "Palette.h"
 #include "UiFixture.h"
@@ -309,6 +310,28 @@ TEST_F(KeyPanelTest, TextsKeepClearOfEachOtherInEveryStateAndScale) {
             }
         }
     }
+}
+
+// Fitting the status measures and breaks it in place: drawn into the
+// window's renderer, no state allocates.
+TEST_F(KeyPanelTest, DrawsEveryStateAllocatingNothing) {
+    g->SetBackend(&measured.renderer);
+    const struct {
+        int state;
+        bool chord, byHand;
+    } cases[] = {{fxp::kListening, false, false}, {fxp::kAnalysing, false, false}, {fxp::kLocked, true, false},
+                 {fxp::kLocked, false, false},    {fxp::kLocked, false, true},     {fxp::kIdle, false, false}};
+    for (const auto& c : cases) {
+        State(c.state);
+        Detector().chordTrack.store(c.chord);
+        byHand = c.byHand;
+        panel->Draw(*g);  // whatever a first drawing may set up
+        alloc_hook::CountingScope count;
+        panel->Draw(*g);
+        EXPECT_EQ(count.allocations(), 0u)
+            << c.state << (c.chord ? ", chord track" : "") << (c.byHand ? ", by hand" : "");
+    }
+    g->SetBackend(&rec);
 }
 
 TEST_F(KeyPanelTest, ListeningAnimation) {
