@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 
 #include "Clock.h"
@@ -48,6 +49,43 @@ bool TempoInRange(double bpm) { return std::isfinite(bpm) && std::abs(bpm) <= kM
 
 // A key index 0..11 from any int.
 int KeyIndex(int k) { return ((k % 12) + 12) % 12; }
+
+// Status lines are DMMono at 8.5, never below 7 (the least that reads at
+// content scale 1); a second line sits this far below the first.
+constexpr float kStatusSize = 8.5f;
+constexpr float kStatusMinSize = 7.f;
+constexpr float kStatusPitch = 6.5f;
+
+// Draws status s within the width of first at the largest size that fits,
+// on one line or, with mayWrap, on two: broken after the last " - " that
+// lets both parts fit, so that the first line is as full as it can be and
+// the separator stays with it. A status that fits nowhere is still drawn
+// whole, at the smallest size, rather than cut.
+void DrawStatus(IGraphics& g, const IColor& colour, const char* s, const IRECT& first, bool mayWrap) {
+    const float width = first.W();
+    const size_t n = std::strlen(s);
+    char head[64];
+    for (float size = kStatusSize; size >= kStatusMinSize; size -= 0.5f) {
+        const IText text(size, colour, "DMMono", EAlign::Near);
+        if (g.MeasureText(text, s) <= width) {
+            g.DrawText(text, s, first);
+            return;
+        }
+        if (!mayWrap) continue;
+        for (size_t i = n < 3 ? 0 : n - 3; i > 0; --i) {
+            if (std::strncmp(s + i, " - ", 3) != 0 || i + 2 >= sizeof head) continue;
+            std::memcpy(head, s, i + 2);
+            head[i + 2] = '\0';
+            const char* tail = s + i + 3;
+            if (g.MeasureText(text, head) <= width && g.MeasureText(text, tail) <= width) {
+                g.DrawText(text, head, first);
+                g.DrawText(text, tail, first.GetTranslated(0, kStatusPitch));
+                return;
+            }
+        }
+    }
+    g.DrawText(IText(kStatusMinSize, colour, "DMMono", EAlign::Near), s, first);
+}
 
 } // namespace
 
@@ -140,9 +178,11 @@ void FXKeyPanel::Draw(IGraphics& g) {
 
     g.DrawLine(kWhite.WithAlpha(40), r.L + 100, r.T + 12, r.L + 100, r.B - 12, nullptr, 1);
 
-    // Key.
+    // Key. The name sits high enough that, below it, the relative key and a
+    // status of two lines fit while the key is shown, and a status above the
+    // progress track while it is detected, each clear of the next.
     g.DrawText(caption, "KEY", IRECT(r.L + 112, r.T + 8, r.R - 106, r.T + 22));
-    const IRECT keyRect(r.L + 112, r.T + 20, r.R - 106, r.T + 46);
+    const IRECT keyRect(r.L + 112, r.T + 15, r.R - 106, r.T + 41);
     if (detect) {
         static const char* const cycling[4] = {"C", "F#", "A", "Eb"};
         const int name = static_cast<int>(Wrap(std::trunc(9 * t), 4));
@@ -166,7 +206,7 @@ void FXKeyPanel::Draw(IGraphics& g) {
                                                       {{Phone(), 0.f}, {Harmony(), 1.f}}));
             std::snprintf(buf, sizeof buf, "ANALYSING  %d%%", static_cast<int>(progress * 100));
         }
-        g.DrawText(IText(8.5f, kTextMid, "DMMono", EAlign::Near), buf, IRECT(r.L + 112, r.B - 30, r.R - 106, r.B - 18));
+        DrawStatus(g, kTextMid, buf, IRECT(r.L + 112, r.B - 28, r.R - 106, r.B - 16), false);
     } else {
         const int k = KeyIndex(key());
         const bool major = scale() == 0;
@@ -175,7 +215,7 @@ void FXKeyPanel::Draw(IGraphics& g) {
 
         std::snprintf(buf, sizeof buf, "relative: %s %s", nn[(k + (major ? 9 : 3)) % 12], major ? "minor" : "major");
         g.DrawText(IText(9.5f, Harmony().WithAlpha(230), "Poppins-Medium", EAlign::Near), buf,
-                   IRECT(r.L + 112, r.T + 46, r.R - 106, r.T + 60));
+                   IRECT(r.L + 112, r.T + 34.5f, r.R - 106, r.T + 48.5f));
 
         IColor statusColour = kTextMid;
         if (setByHand()) {
@@ -191,7 +231,7 @@ void FXKeyPanel::Draw(IGraphics& g) {
         } else {
             std::snprintf(buf, sizeof buf, "PRESS DETECT");
         }
-        g.DrawText(IText(8.5f, statusColour, "DMMono", EAlign::Near), buf, IRECT(r.L + 112, r.B - 20, r.R - 106, r.B - 8));
+        DrawStatus(g, statusColour, buf, IRECT(r.L + 112, r.B - 20, r.R - 106, r.B - 8), true);
     }
 
     // The DETECT button.
@@ -204,7 +244,9 @@ void FXKeyPanel::Draw(IGraphics& g) {
     g.PathRoundRect(D.GetPadded(-0.5f), 12);
     g.PathStroke(kWhite.WithAlpha(detectHover ? 200 : 110), 1);
 
-    const float cx = D.MW(), cy = D.T + 20;
+    // The icon high in the button, the label and KEY + BPM below it, with
+    // even space between the three and to the rim.
+    const float cx = D.MW(), cy = D.T + 15;
     const double phi = detect ? Wrap(5 * t, kTwoPi) : -0.8;
     g.DrawCircle(kTextBright, cx, cy, 9, nullptr, 1.3f);
     g.DrawCircle(kTextBright.WithAlpha(120), cx, cy, 4, nullptr, 1);
@@ -212,7 +254,7 @@ void FXKeyPanel::Draw(IGraphics& g) {
                nullptr, 1.5f);
 
     g.DrawText(IText(8.5f, kTextBright, "Poppins-SemiBold", EAlign::Center), detect ? "DETECTING" : "DETECT",
-               IRECT(D.L, D.B - 22, D.R, D.B - 8));
+               IRECT(D.L, D.B - 21, D.R, D.B - 7));
     g.DrawText(IText(7.5f, kTextBright.WithAlpha(170), "Poppins-SemiBold", EAlign::Center), "KEY + BPM",
                IRECT(D.L, D.B - 12, D.R, D.B - 2));
 }

@@ -4,11 +4,16 @@
 // decision that draws an idle panel only when something shown changed.
 #include "FXKeyPanel.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
+#include <vector>
 
+#include "AllocCounter.h"
+#include "MeasuredText.h"
 #include "Palette.h"
 #include "UiFixture.h"
 
@@ -25,6 +30,9 @@ class KeyPanelTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
+        // Text measured as the window measures it, so that the recording
+        // is what the window draws.
+        ASSERT_TRUE(measured.Attach(*g, rec)) << "the editor's fonts in " ZARVELO_EDITOR_FONTS;
         panel = new fxui::FXKeyPanel(
             kPanel, &plug->engine, [this] { return tempo; }, [this] { return start; },
             [this] {
@@ -55,6 +63,7 @@ protected:
         return g->LastFrameDraws() == 1;
     }
 
+    MeasuredText measured;
     fxui::FXKeyPanel* panel = nullptr;
     double t = 1000;  // seconds of the panel's clock
     double start = -10;
@@ -127,14 +136,14 @@ TEST_F(KeyPanelTest, KeyAndRelativeKey) {
         key = c.key;
         scale = c.scale;
         const auto texts = Texts();
-        ASSERT_EQ(texts.size(), 8u);
+        ASSERT_EQ(texts.size(), 9u);  // the status on two lines
         EXPECT_EQ(texts[2].str, "KEY");
         EXPECT_EQ(texts[3].str, c.text);
-        EXPECT_EQ(texts[3].rect, IRECT(680, 32, 806, 58));
+        EXPECT_EQ(texts[3].rect, IRECT(680, 27, 806, 53));
         EXPECT_EQ(texts[3].text.mFGColor, fxui::kTextBright);
         EXPECT_FLOAT_EQ(texts[3].text.mSize, 20);
         EXPECT_EQ(texts[4].str, c.relative);
-        EXPECT_EQ(texts[4].rect, IRECT(680, 58, 806, 72));
+        EXPECT_EQ(texts[4].rect, IRECT(680, 46.5f, 806, 60.5f));
         EXPECT_EQ(texts[4].text.mFGColor, kHarmony.WithAlpha(230));
         EXPECT_STREQ(texts[4].text.mFont, "Poppins-Medium");
         EXPECT_FLOAT_EQ(texts[4].text.mSize, 9.5f);
@@ -144,6 +153,7 @@ TEST_F(KeyPanelTest, KeyAndRelativeKey) {
 
 TEST_F(KeyPanelTest, StatusLine) {
     const double nan = std::nan("");
+    // A status too wide for one line breaks (at "\n") after its separator.
     const struct {
         int state;
         float confidence;
@@ -155,13 +165,13 @@ TEST_F(KeyPanelTest, StatusLine) {
         {fxp::kLocked, 0.857f, true, true, true, false, "LOCKED 86% SURE - CHORD TRACK", kPhone},
         {fxp::kLocked, 0.857f, false, true, true, false, "LOCKED 86% SURE - BEAT", kPhone},
         {fxp::kLocked, 0.857f, false, false, true, false, "LOCKED 86% SURE - TUNED VOCAL", kPhone},
-        {fxp::kLocked, 0.857f, false, false, false, false, "LOCKED 86% SURE - TIP: BEAT TO SIDECHAIN", kPhone},
-        {fxp::kLocked, 0.845f, false, false, false, false, "LOCKED 85% SURE - TIP: BEAT TO SIDECHAIN", kPhone},
-        {fxp::kLocked, 1.f, false, false, false, false, "LOCKED 100% SURE - TIP: BEAT TO SIDECHAIN", kPhone},
+        {fxp::kLocked, 0.857f, false, false, false, false, "LOCKED 86% SURE -\nTIP: BEAT TO SIDECHAIN", kPhone},
+        {fxp::kLocked, 0.845f, false, false, false, false, "LOCKED 85% SURE -\nTIP: BEAT TO SIDECHAIN", kPhone},
+        {fxp::kLocked, 1.f, false, false, false, false, "LOCKED 100% SURE -\nTIP: BEAT TO SIDECHAIN", kPhone},
         // Confidence no detector reports: bounded before it becomes a number.
-        {fxp::kLocked, 7.f, false, false, false, false, "LOCKED 100% SURE - TIP: BEAT TO SIDECHAIN", kPhone},
-        {fxp::kLocked, -1.f, false, false, false, false, "LOCKED 0% SURE - TIP: BEAT TO SIDECHAIN", kPhone},
-        {fxp::kLocked, static_cast<float>(nan), false, false, false, false, "LOCKED 0% SURE - TIP: BEAT TO SIDECHAIN",
+        {fxp::kLocked, 7.f, false, false, false, false, "LOCKED 100% SURE -\nTIP: BEAT TO SIDECHAIN", kPhone},
+        {fxp::kLocked, -1.f, false, false, false, false, "LOCKED 0% SURE -\nTIP: BEAT TO SIDECHAIN", kPhone},
+        {fxp::kLocked, static_cast<float>(nan), false, false, false, false, "LOCKED 0% SURE -\nTIP: BEAT TO SIDECHAIN",
          kPhone},
         {fxp::kIdle, 0.857f, true, false, false, false, "PRESS DETECT", fxui::kTextMid},
         {fxp::kLocked, 0.857f, true, false, false, true, "SET BY HAND", fxui::kTextMid},
@@ -176,15 +186,152 @@ TEST_F(KeyPanelTest, StatusLine) {
         Detector().tunedVocal.store(c.tuned);
         byHand = c.byHand;
         const auto texts = Texts();
-        ASSERT_EQ(texts.size(), 8u);
-        EXPECT_EQ(texts[5].str, c.text);
-        EXPECT_EQ(texts[5].text.mFGColor, c.colour) << c.text;
-        EXPECT_STREQ(texts[5].text.mFont, "DMMono");
-        EXPECT_FLOAT_EQ(texts[5].text.mSize, 8.5f);
-        EXPECT_EQ(texts[5].rect, IRECT(680, 56, 806, 68));
-        EXPECT_EQ(texts[6].str, "DETECT");
+        // The status lines come between the relative key and the button's two texts.
+        ASSERT_GE(texts.size(), 8u);
+        const size_t n = texts.size() - 7;
+        std::string lines;
+        for (size_t i = 0; i < n; ++i) {
+            const auto& line = texts[5 + i];
+            lines += (i ? "\n" : "") + line.str;
+            EXPECT_EQ(line.text.mFGColor, c.colour) << c.text;
+            EXPECT_STREQ(line.text.mFont, "DMMono");
+            EXPECT_FLOAT_EQ(line.text.mSize, 8.5f);
+            EXPECT_EQ(line.rect, IRECT(680, 56, 806, 68).GetTranslated(0, 6.5f * static_cast<float>(i))) << c.text;
+        }
+        EXPECT_EQ(lines, c.text);
+        EXPECT_EQ(texts[5 + n].str, "DETECT");
         panel->IsDirty();
     }
+}
+
+// Every state at content scales 1, 1.5 and 2, with the extents the renderer
+// measures: no text's ink comes within a unit of another's, nor of the
+// button's icon or the progress track; the middle's texts stay between the
+// middle's edges, every text in the panel; and each status keeps all its
+// words, in DMMono no smaller than 7.
+TEST_F(KeyPanelTest, TextsKeepClearOfEachOtherInEveryStateAndScale) {
+    const IRECT middle(680, kPanel.T, 806, kPanel.B);
+    const struct {
+        const char* name;
+        int state;
+        float confidence, progress;
+        bool chord, sidechain, tuned, byHand;
+        const char* status;
+    } cases[] = {
+        {"listening", fxp::kListening, 0, 0, false, false, false, false, "PRESS PLAY - LISTENING..."},
+        {"analysing", fxp::kAnalysing, 0, 0.5f, false, false, false, false, "ANALYSING  50%"},
+        {"analysed", fxp::kAnalysing, 0, 1, false, false, false, false, "ANALYSING  100%"},
+        {"chord track", fxp::kLocked, 0.857f, 0, true, false, false, false, "LOCKED 86% SURE - CHORD TRACK"},
+        {"beat", fxp::kLocked, 0.857f, 0, false, true, false, false, "LOCKED 86% SURE - BEAT"},
+        {"tuned vocal", fxp::kLocked, 0.857f, 0, false, false, true, false, "LOCKED 86% SURE - TUNED VOCAL"},
+        {"tip", fxp::kLocked, 0.857f, 0, false, false, false, false, "LOCKED 86% SURE - TIP: BEAT TO SIDECHAIN"},
+        // The widest numbers.
+        {"sure tip", fxp::kLocked, 1, 0, false, false, false, false, "LOCKED 100% SURE - TIP: BEAT TO SIDECHAIN"},
+        {"sure vocal", fxp::kLocked, 1, 0, false, false, true, false, "LOCKED 100% SURE - TUNED VOCAL"},
+        {"set by hand", fxp::kLocked, 0.857f, 0, true, false, false, true, "SET BY HAND"},
+        {"idle", fxp::kIdle, 0, 0, false, false, false, false, "PRESS DETECT"},
+    };
+    for (const float s : {1.f, 1.5f, 2.f}) {
+        measured.renderer.SetScale(s);
+        for (const auto& c : cases) {
+            State(c.state);
+            Detector().confidence.store(c.confidence);
+            Detector().progress.store(c.progress);
+            Detector().chordTrack.store(c.chord);
+            Detector().sidechainUsed.store(c.sidechain);
+            Detector().tunedVocal.store(c.tuned);
+            byHand = c.byHand;
+            // Every key and scale at rest; while detecting, over 1.5 s, every
+            // name the animation cycles through and the needle all round.
+            for (int i = 0; i < 150; ++i) {
+                key = i % 12;
+                scale = i / 12 % 2;
+                t = 1000 + 0.01 * i;
+                const std::string where =
+                    std::string(c.name) + " at scale " + std::to_string(s) + ", step " + std::to_string(i);
+                DrawOnly(*panel);
+                // Each case stops at its first faulty drawing: one fault, told once.
+                bool ok = true;
+                auto check = [&](bool good, const std::string& what) {
+                    if (!good) ADD_FAILURE() << what << ", " << where;
+                    ok = ok && good;
+                };
+
+                struct Ink {
+                    std::string str;
+                    IRECT box;
+                };
+                std::vector<Ink> texts;
+                std::string status;
+                for (const auto& call : rec.Of(Op::DrawText)) {
+                    texts.push_back({call.str, measured.Ink(call)});
+                    check(!texts.back().box.Empty(), call.str + " draws no ink");
+                    if (std::string(call.text.mFont) != "DMMono") continue;
+                    status += (status.empty() ? "" : " ") + call.str;
+                    check(call.text.mSize >= 7, call.str + " at size " + std::to_string(call.text.mSize));
+                }
+                check(status == c.status, "status \"" + status + "\"");
+
+                // The icon's circles and needle (the lines inside the button),
+                // and the middle's track: what the texts keep clear of.
+                std::vector<IRECT> shapes;
+                for (const auto& call : rec.Of(Op::DrawCircle)) {
+                    const float r = call.a[2] + 0.5f * call.thickness;
+                    shapes.emplace_back(call.a[0] - r, call.a[1] - r, call.a[0] + r, call.a[1] + r);
+                }
+                for (const auto& call : rec.Of(Op::DrawLine)) {
+                    if (!kDetect.Contains(call.a[0], call.a[1])) continue;
+                    const float w = 0.5f * call.thickness;
+                    shapes.emplace_back(std::min(call.a[0], call.a[2]) - w, std::min(call.a[1], call.a[3]) - w,
+                                        std::max(call.a[0], call.a[2]) + w, std::max(call.a[1], call.a[3]) + w);
+                }
+                for (const auto& call : rec.Of(Op::PathRoundRect))
+                    if (call.rect.L >= middle.L && call.rect.R <= middle.R) shapes.push_back(call.rect);
+                check(shapes.size() >= 3, "the icon is missing");
+
+                // A unit of clear space on one side or another.
+                auto apart = [](const IRECT& a, const IRECT& b) {
+                    return a.R + 1 <= b.L || b.R + 1 <= a.L || a.B + 1 <= b.T || b.B + 1 <= a.T;
+                };
+                for (size_t j = 0; j < texts.size(); ++j) {
+                    const IRECT& a = texts[j].box;
+                    check(a.L >= kPanel.L && a.R <= kPanel.R && a.T >= kPanel.T && a.B <= kPanel.B,
+                          texts[j].str + " leaves the panel");
+                    // A text that starts between the middle's edges is the middle's.
+                    if (a.L >= middle.L && a.L < middle.R)
+                        check(a.R <= middle.R, texts[j].str + " runs past the middle to " + std::to_string(a.R));
+                    for (size_t k = j + 1; k < texts.size(); ++k)
+                        check(apart(a, texts[k].box), texts[j].str + " touches " + texts[k].str);
+                    for (const IRECT& shape : shapes)
+                        check(apart(a, shape), texts[j].str + " touches the shape at " + std::to_string(shape.L) +
+                                                   ", " + std::to_string(shape.T));
+                }
+                if (!ok) break;
+            }
+        }
+    }
+}
+
+// Fitting the status measures and breaks it in place: drawn into the
+// window's renderer, no state allocates.
+TEST_F(KeyPanelTest, DrawsEveryStateAllocatingNothing) {
+    g->SetBackend(&measured.renderer);
+    const struct {
+        int state;
+        bool chord, byHand;
+    } cases[] = {{fxp::kListening, false, false}, {fxp::kAnalysing, false, false}, {fxp::kLocked, true, false},
+                 {fxp::kLocked, false, false},    {fxp::kLocked, false, true},     {fxp::kIdle, false, false}};
+    for (const auto& c : cases) {
+        State(c.state);
+        Detector().chordTrack.store(c.chord);
+        byHand = c.byHand;
+        panel->Draw(*g);  // whatever a first drawing may set up
+        alloc_hook::CountingScope count;
+        panel->Draw(*g);
+        EXPECT_EQ(count.allocations(), 0u)
+            << c.state << (c.chord ? ", chord track" : "") << (c.byHand ? ", by hand" : "");
+    }
+    g->SetBackend(&rec);
 }
 
 TEST_F(KeyPanelTest, ListeningAnimation) {
@@ -199,7 +346,7 @@ TEST_F(KeyPanelTest, ListeningAnimation) {
     EXPECT_EQ(strings, (std::vector<std::string>{"BPM", "120", "KEY", "A maj", "PRESS PLAY - LISTENING...", "DETECTING",
                                                  "KEY + BPM"}));
     EXPECT_EQ(texts[3].text.mFGColor, fxui::kTextBright.WithAlpha(110));
-    EXPECT_EQ(texts[4].rect, IRECT(680, 46, 806, 58));
+    EXPECT_EQ(texts[4].rect, IRECT(680, 48, 806, 60));
     EXPECT_EQ(texts[4].text.mFGColor, fxui::kTextMid);
     // Glass body and glow, track, sweep, then the button.
     const auto rects = rec.Of(Op::PathRoundRect);
@@ -257,7 +404,7 @@ TEST_F(KeyPanelTest, AnalysingProgress) {
 }
 
 TEST_F(KeyPanelTest, DetectButton) {
-    const float cx = 859, cy = 42;
+    const float cx = 859, cy = 37;
     const struct {
         int state;
         double t;
@@ -325,7 +472,7 @@ TEST_F(KeyPanelTest, DetectButton) {
         const auto& label = texts[texts.size() - 2];
         const auto& sub = texts.back();
         EXPECT_EQ(label.str, c.label);
-        EXPECT_EQ(label.rect, IRECT(816, 44, 902, 58));
+        EXPECT_EQ(label.rect, IRECT(816, 45, 902, 59));
         EXPECT_EQ(label.text.mAlign, EAlign::Center);
         EXPECT_FLOAT_EQ(label.text.mSize, 8.5f);
         EXPECT_EQ(sub.str, "KEY + BPM");
