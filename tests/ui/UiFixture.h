@@ -11,6 +11,7 @@
 
 #include "Zarvelo.h"
 #include "ZvHost.h"
+#include "igraphics/CairoBackend.h"
 #include "igraphics/IGraphics.h"
 #include "igraphics/RecordingBackend.h"
 
@@ -69,6 +70,13 @@ protected:
     }
     void Hover(float x, float y) { g->OnMouseOver(x, y, IMouseMod{}); }
 
+    // Texts measured from here on with the editor's fonts, as the window
+    // measures them; the fonts loaded after this (by the layout) are those.
+    void UseEditorFonts() {
+        rec.metrics = &fonts;
+        g->SetResourcePath(ZARVELO_FONTS_DIR);
+    }
+
     // Draws one control alone into a fresh recording.
     void DrawOnly(IControl& c) {
         rec.Reset();
@@ -87,6 +95,7 @@ protected:
 
     Zarvelo* plug = nullptr;
     zvhost::RecordingHandler handler;
+    CairoBackend fonts;
     RecordingBackend rec;
     std::unique_ptr<IGraphics> g;
     double now = 0;
