@@ -116,8 +116,10 @@ void FXEffectGrid::Draw(IGraphics& g) {
         const fxp::ModuleInfo& info = fxp::Mods().m[i];
         g.DrawText(IText(12.5f, kTextBright, "Poppins-SemiBold", EAlign::Near), info.name,
                    IRECT(r.L + 50, r.T + 10, r.R - 6, midY + 2));
-        g.DrawText(IText(9, kTextMid, "Poppins-Medium", EAlign::Near), info.description,
-                   IRECT(r.L + 50, midY + 2, r.R - 4, r.B - 8));
+        // A description may run to just inside the card's rim (DRIVE's does);
+        // only one that would reach it is shortened.
+        g.DrawText(IText(9, kTextMid, "Poppins-Medium", EAlign::Near).WithEllipsis(), info.description,
+                   IRECT(r.L + 50, midY + 2, r.R - 2, r.B - 8));
 
         const int s = ctx.soloModule();
         if (i == s) {

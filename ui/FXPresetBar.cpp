@@ -154,8 +154,9 @@ void FXPresetBar::Draw(IGraphics& g) {
     }
     g.DrawText(IText(8.5f, savedFlash > 0 ? moduleColour[fxp::kLoFi] : kTextMid, "Poppins-SemiBold"), top.c_str(),
                IRECT(r.L + 34, r.T + 4, r.R - 34, r.T + 18));
-    g.DrawText(IText(13.5f, hoverZone == 1 ? kTextBright : kNameColour, "Poppins-SemiBold"), bottom.c_str(),
-               IRECT(r.L + 34, r.T + 14, r.R - 34, r.B - 4));
+    // A saved preset's name can be far longer than the bar.
+    g.DrawText(IText(13.5f, hoverZone == 1 ? kTextBright : kNameColour, "Poppins-SemiBold").WithEllipsis(),
+               bottom.c_str(), IRECT(r.L + 34, r.T + 14, r.R - 34, r.B - 4));
 
     const float lx = r.L + 17;
     const IColor left = hoverZone == 0 ? kTextBright : kTextMid;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "IPopupMenuControl.h"
 #include "ITextEntryControl.h"
@@ -14,6 +15,49 @@ namespace {
 // Two presses of one button this close in time and space are a double click.
 constexpr double kDoubleClickSeconds = 0.4;
 constexpr float kDoubleClickPixels = 4.f;
+
+// U+2026 rather than three full stops: every face the editor loads has the
+// glyph, and it takes the room of one character.
+constexpr char kEllipsis[] = "\xE2\x80\xA6";
+constexpr size_t kEllipsisBytes = sizeof kEllipsis - 1;
+// A shortened text is built on the stack: drawing allocates nothing. Only
+// its first kFitBytes - kEllipsisBytes - 1 bytes are candidates, far more
+// than any box that needs shortening can hold.
+constexpr size_t kFitBytes = 512;
+
+bool Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// str, or str shortened with an ellipsis into out, so that its advance is at
+// most width; null when not even the ellipsis fits. Prefixes are cut at
+// UTF-8 character starts, found by halving: advances grow with the length.
+const char* FitText(IDrawBackend& b, const IText& text, const char* str, float width, char (&out)[kFitBytes]) {
+    if (b.MeasureText(text, str) <= width) return str;
+    if (!(b.MeasureText(text, kEllipsis) <= width)) return nullptr;
+    auto build = [&](size_t n) {
+        std::memcpy(out, str, n);
+        std::memcpy(out + n, kEllipsis, kEllipsisBytes + 1);
+        return out;
+    };
+    size_t n = strnlen(str, kFitBytes - kEllipsisBytes - 1);
+    while (n > 0 && Continuation(str[n])) --n;
+    // The first lo bytes fit before the ellipsis, the first hi do not (or
+    // hi lies past n).
+    size_t lo = 0, hi = n + 1;
+    while (hi - lo > 1) {
+        size_t mid = lo + (hi - lo) / 2;
+        while (mid > lo && Continuation(str[mid])) --mid;
+        if (mid == lo) {
+            mid = lo + 1;
+            while (mid < hi && Continuation(str[mid])) ++mid;
+            if (mid >= hi) break;
+        }
+        if (b.MeasureText(text, build(mid)) <= width) lo = mid;
+        else hi = mid;
+    }
+    // "behind a…", not "behind a …".
+    while (lo > 0 && str[lo - 1] == ' ') --lo;
+    return build(lo);
+}
 } // namespace
 
 IGraphics::IGraphics(IEditorDelegate* delegate, int width, int height, int fps, float scale)
@@ -443,7 +487,10 @@ void IGraphics::PathStroke(const IPattern& pattern, float thickness, const IStro
     ZV_BACKEND(PathStroke(pattern, thickness, options, blend));
 }
 void IGraphics::DrawText(const IText& text, const char* str, const IRECT& r, const IBlend* blend) {
-    if (str && *str) ZV_BACKEND(DrawText(text, str, r, blend));
+    if (!mBackend || !str || !*str) return;
+    char fitted[kFitBytes];
+    if (text.mEllipsis) str = FitText(*mBackend, text, str, r.W(), fitted);
+    if (str) mBackend->DrawText(text, str, r, blend);
 }
 float IGraphics::MeasureText(const IText& text, const char* str) {
     return mBackend && str ? mBackend->MeasureText(text, str) : 0.f;

@@ -128,6 +128,12 @@ struct IText {
     float mAngle = 0;  // degrees, clockwise
     IColor mTextEntryBGColor{255, 255, 255, 255};
     IColor mTextEntryFGColor{255, 0, 0, 0};
+    // A text wider than its box (measured along its baseline, so a turned
+    // text fits its turned box) is drawn as its longest leading part that
+    // fits with "…" after it, cut between characters, blanks before the
+    // ellipsis dropped; when not even "…" fits, nothing is drawn. Off, a text
+    // runs past its box.
+    bool mEllipsis = false;
 
     IText() = default;
     IText(float size, const IColor& color, const char* font = nullptr, EAlign align = EAlign::Center,
@@ -139,6 +145,12 @@ struct IText {
         int n = 0;
         for (; font && n < kMaxFontName - 1 && font[n]; ++n) mFont[n] = font[n];
         mFont[n] = '\0';
+    }
+
+    IText WithEllipsis(bool on = true) const {
+        IText t = *this;
+        t.mEllipsis = on;
+        return t;
     }
 };
 

@@ -384,7 +384,8 @@ void IPopupMenuControl::Draw(IGraphics& g) {
                 g.DrawLine(s.highlight, cx - 1, mid + 3, cx + 4, mid - 4, nullptr, 1.6f);
             }
             const IColor& colour = item->GetEnabled() ? s.text : s.textDisabled;
-            g.DrawText(textStyle(s, colour), item->GetText(),
+            // A panel grows with its widest entry only as far as the window is wide.
+            g.DrawText(textStyle(s, colour).WithEllipsis(), item->GetText(),
                        IRECT(r.L + kCheckColumn, row.T, r.R - kArrowColumn, row.B));
             if (item->GetSubmenu()) chevron(g, lit ? s.text : s.textDisabled, r.R - 11, mid, 4, 0);
         }

@@ -285,6 +285,20 @@ TEST_F(CairoTextTest, AdvanceFollowsTheSizeAndPlacesTheAlignments) {
     EXPECT_NEAR(center.l - nearBox.l, (r.W() - a30) / 2, 1.0);
 }
 
+// The drawing context shortens texts with U+2026: each face the editor
+// loads must have the glyph, not fall back to its missing-glyph box.
+TEST(EditorFaces, EachHasTheEllipsisGlyph) {
+    FT_Library lib;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    for (const char* f : {"Poppins-Medium", "Poppins-SemiBold", "DMMono-Medium", "Pacifico-Regular"}) {
+        FT_Face face;
+        ASSERT_EQ(FT_New_Face(lib, (std::string(ZARVELO_FONTS_DIR) + "/" + f + ".ttf").c_str(), 0, &face), 0) << f;
+        EXPECT_NE(FT_Get_Char_Index(face, 0x2026), 0u) << f;
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(lib);
+}
+
 TEST_F(CairoTextTest, MissingFontOrBadTextNeverBreaksDrawing) {
     EXPECT_FALSE(cb.LoadFont("Missing", "/nonexistent/font.ttf"));
     const IText missing(20, IColor(255, 255, 255, 255), "Missing");

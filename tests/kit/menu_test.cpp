@@ -1,7 +1,8 @@
 // The kit's drawn popup menu, driven through the drawing context's events:
 // placement at the anchor, picks reported with the menu that holds the item,
 // submenus beside their entry, modal dismissal, the keyboard, scrolling of a
-// menu taller than the window, its look and the area each frame repaints.
+// menu taller than the window, its look, entries shortened to their row and
+// the area each frame repaints.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "igraphics/CairoBackend.h"
 #include "igraphics/IGraphics.h"
 #include "igraphics/IPopupMenu.h"
 #include "igraphics/IPopupMenuControl.h"
@@ -313,6 +315,41 @@ TEST_F(MenuTest, DrawnInTheStyleGivenHighlightAndTickInTheHighlightColour) {
     for (const auto& c : rec.Of(Op::DrawLine))
         if (c.color == s.highlight) ++ticks;
     EXPECT_EQ(ticks, 2);  // the two strokes of the one check mark
+}
+
+// Measured with the real face: the panel stops at the window's edges, and an
+// entry wider than its row ends in an ellipsis inside it.
+TEST_F(MenuTest, EntriesWiderThanTheWindowAllowsEndInAnEllipsisInsideTheirRow) {
+    CairoBackend cairo;
+    rec.metrics = &cairo;
+    ASSERT_TRUE(g->LoadFont("Poppins-Medium", ZARVELO_FONTS_DIR "/Poppins-Medium.ttf"));
+    IPopupMenuControl::Style s = pm().GetStyle();
+    std::strcpy(s.font, "Poppins-Medium");
+    pm().SetStyle(s);
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const std::vector<std::string> names = {
+        "Short", "A saved preset whose name is much wider than the whole window that shows it",
+        "Ça c'est très élégant, naïve façade, über schön — ça va très, très bien, merci à vous"};
+    IPopupMenu wide;
+    for (const std::string& n : names) wide.AddItem(n.c_str());
+    Open(wide);
+    EXPECT_LE(pm().LevelRect(0).R, 400.f);
+    rec.Reset();
+    g->OnFrame();
+    const auto texts = rec.Of(Op::DrawText);
+    ASSERT_EQ(texts.size(), names.size());
+    EXPECT_EQ(texts[0].str, names[0]);
+    for (size_t i = 1; i < names.size(); ++i) {
+        const std::string& d = texts[i].str;
+        EXPECT_LE(cairo.MeasureText(texts[i].text, d.c_str()), texts[i].rect.W()) << d;
+        EXPECT_LE(texts[i].rect.R, pm().LevelRect(0).R);
+        ASSERT_GT(d.size(), ellipsis.size() + 10) << d;
+        const size_t head = d.size() - ellipsis.size();
+        EXPECT_EQ(d.substr(head), ellipsis);
+        EXPECT_EQ(names[i].compare(0, head, d, 0, head), 0) << d;
+        EXPECT_NE(static_cast<unsigned char>(names[i][head]) & 0xC0, 0x80) << d;
+    }
+    rec.metrics = nullptr;
 }
 
 TEST_F(MenuTest, FramesRepaintTheAreaAClosedSubmenuLeaves) {

@@ -25,6 +25,7 @@ protected:
         home = mkdtemp(tmpl);
         setenv("HOME", home.c_str(), 1);
         UiTest::SetUp();
+        if (editorFonts) UseEditorFonts();
         plug->SetUI(g.get());
         fxui::BuildLayout(*plug, g.get());
         std::filesystem::create_directories(Zarvelo::UserPresetDir());
@@ -79,6 +80,8 @@ protected:
         return buf;
     }
 
+    // Set before SetUp: the layout's texts measured with the editor's fonts.
+    bool editorFonts = false;
     std::string home;
     std::optional<std::string> oldHome;
 };

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Zarvelo.h"
 #include "ZvHost.h"
+#include "igraphics/CairoBackend.h"
 #include "igraphics/IGraphics.h"
 #include "igraphics/RecordingBackend.h"
 
@@ -69,6 +71,31 @@ protected:
     }
     void Hover(float x, float y) { g->OnMouseOver(x, y, IMouseMod{}); }
 
+    // Texts measured from here on with the editor's fonts, as the window
+    // measures them; the fonts loaded after this (by the layout, or by
+    // LoadEditorFonts for a control attached alone) are those.
+    void UseEditorFonts() {
+        rec.metrics = &fonts;
+        g->SetResourcePath(ZARVELO_EDITOR_FONTS);
+    }
+    // The editor's fonts under the layout's names; false when one does not load.
+    bool LoadEditorFonts() {
+        UseEditorFonts();
+        static constexpr std::pair<const char*, const char*> kFonts[] = {
+            {"Poppins-Medium", "Poppins-Medium.ttf"},
+            {"Poppins-SemiBold", "Poppins-SemiBold.ttf"},
+            {"DMMono", "DMMono-Medium.ttf"},
+            {"Pacifico", "Pacifico-Regular.ttf"},
+        };
+        bool ok = true;
+        for (const auto& [id, file] : kFonts) ok = g->LoadFont(id, file) && ok;
+        return ok;
+    }
+    // Where the window puts the ink of a recorded DrawText call.
+    IRECT Ink(const RecordingBackend::Call& text) {
+        return fonts.TextInkBounds(text.text, text.str.c_str(), text.rect);
+    }
+
     // Draws one control alone into a fresh recording.
     void DrawOnly(IControl& c) {
         rec.Reset();
@@ -87,6 +114,7 @@ protected:
 
     Zarvelo* plug = nullptr;
     zvhost::RecordingHandler handler;
+    CairoBackend fonts;
     RecordingBackend rec;
     std::unique_ptr<IGraphics> g;
     double now = 0;

@@ -1,12 +1,14 @@
 // The effect grid: card geometry, click versus drag at the 6-pixel
 // threshold, drops inside and on the edges of the chain strip with the host
-// gestures they cause, badges, the redraw hash and the card looks.
+// gestures they cause, badges, the redraw hash, the card looks and the
+// card texts measured with the editor's fonts.
 #include <climits>
 #include <cstdint>
 
 #include "EditorFixture.h"
 #include "FXEffectGrid.h"
 #include "Palette.h"
+#include "Tables.h"
 
 namespace uitest {
 namespace {
@@ -152,6 +154,45 @@ TEST_F(EffectGridTest, BadgesSoloBeforeChainPositionBeforePlus) {
     EXPECT_EQ(grid->hoverCell, -1);
     DrawOnly(*grid);
     for (const auto& c : rec.Of(Op::DrawText)) EXPECT_NE(c.str, "+");
+}
+
+class EffectGridFontsTest : public EffectGridTest {
+protected:
+    void SetUp() override {
+        editorFonts = true;
+        EffectGridTest::SetUp();
+    }
+};
+
+TEST_F(EffectGridFontsTest, TitlesFitWholeDescriptionsTooWideForTheCardEndInAnEllipsisInsideIt) {
+    const std::string ellipsis = "\xE2\x80\xA6";
+    DrawOnly(*grid);
+    std::vector<RecordingBackend::Call> titles, descriptions;
+    for (const auto& c : rec.Of(Op::DrawText)) {
+        if (c.text.mSize == 12.5f) titles.push_back(c);
+        if (c.text.mSize == 9.f) descriptions.push_back(c);
+    }
+    ASSERT_EQ(titles.size(), 12u);
+    ASSERT_EQ(descriptions.size(), 12u);
+    std::vector<std::string> shortened;
+    for (int i = 0; i < 12; ++i) {
+        const fxp::ModuleInfo& info = fxp::Mods().m[i];
+        const auto& t = titles[static_cast<size_t>(i)];
+        EXPECT_EQ(t.str, info.name);
+        EXPECT_LE(fonts.MeasureText(t.text, t.str.c_str()), t.rect.W()) << info.name;
+        const auto& d = descriptions[static_cast<size_t>(i)];
+        EXPECT_STREQ(d.text.mFont, "Poppins-Medium");
+        EXPECT_EQ(d.text.mFGColor, fxui::kTextMid);
+        EXPECT_LE(fonts.MeasureText(d.text, d.str.c_str()), d.rect.W()) << d.str;
+        EXPECT_LE(fonts.TextInkBounds(d.text, d.str.c_str(), d.rect).R, grid->CardRect(i).R - 2) << d.str;
+        if (d.str == info.description) continue;
+        shortened.push_back(info.name);
+        ASSERT_GT(d.str.size(), ellipsis.size()) << info.name;
+        const size_t head = d.str.size() - ellipsis.size();
+        EXPECT_EQ(d.str.substr(head), ellipsis) << d.str;
+        EXPECT_EQ(std::string(info.description).compare(0, head, d.str, 0, head), 0) << d.str;
+    }
+    EXPECT_EQ(shortened, (std::vector<std::string>{"UNDERWATER", "DOUBLER", "SPACE", "CLARITY"}));
 }
 
 // A grid over a context of the test's own.

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "AllocCounter.h"
-#include "MeasuredText.h"
 #include "Palette.h"
 #include "UiFixture.h"
 
@@ -32,7 +31,7 @@ protected:
         UiTest::SetUp();
         // Text measured as the window measures it, so that the recording
         // is what the window draws.
-        ASSERT_TRUE(measured.Attach(*g, rec)) << "the editor's fonts in " ZARVELO_EDITOR_FONTS;
+        ASSERT_TRUE(LoadEditorFonts()) << "the editor's fonts in " ZARVELO_EDITOR_FONTS;
         panel = new fxui::FXKeyPanel(
             kPanel, &plug->engine, [this] { return tempo; }, [this] { return start; },
             [this] {
@@ -63,7 +62,6 @@ protected:
         return g->LastFrameDraws() == 1;
     }
 
-    MeasuredText measured;
     fxui::FXKeyPanel* panel = nullptr;
     double t = 1000;  // seconds of the panel's clock
     double start = -10;
@@ -232,7 +230,7 @@ TEST_F(KeyPanelTest, TextsKeepClearOfEachOtherInEveryStateAndScale) {
         {"idle", fxp::kIdle, 0, 0, false, false, false, false, "PRESS DETECT"},
     };
     for (const float s : {1.f, 1.5f, 2.f}) {
-        measured.renderer.SetScale(s);
+        fonts.SetScale(s);
         for (const auto& c : cases) {
             State(c.state);
             Detector().confidence.store(c.confidence);
@@ -264,7 +262,7 @@ TEST_F(KeyPanelTest, TextsKeepClearOfEachOtherInEveryStateAndScale) {
                 std::vector<Ink> texts;
                 std::string status;
                 for (const auto& call : rec.Of(Op::DrawText)) {
-                    texts.push_back({call.str, measured.Ink(call)});
+                    texts.push_back({call.str, Ink(call)});
                     check(!texts.back().box.Empty(), call.str + " draws no ink");
                     if (std::string(call.text.mFont) != "DMMono") continue;
                     status += (status.empty() ? "" : " ") + call.str;
@@ -315,7 +313,7 @@ TEST_F(KeyPanelTest, TextsKeepClearOfEachOtherInEveryStateAndScale) {
 // Fitting the status measures and breaks it in place: drawn into the
 // window's renderer, no state allocates.
 TEST_F(KeyPanelTest, DrawsEveryStateAllocatingNothing) {
-    g->SetBackend(&measured.renderer);
+    g->SetBackend(&fonts);
     const struct {
         int state;
         bool chord, byHand;

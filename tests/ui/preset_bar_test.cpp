@@ -1,7 +1,8 @@
 // The preset bar and its save button over a real plug-in: arrows wrapping
 // through the factory presets, the menu's contents with and without saved
 // presets and its ticks, picks through the drawn menu, the name entry's
-// pre-fill and the "SAVED!" flash, refused and empty names, and the looks.
+// pre-fill and the "SAVED!" flash, refused and empty names, the looks and
+// names too long for the bar.
 #include <filesystem>
 
 #include "EditorFixture.h"
@@ -339,6 +340,52 @@ TEST_F(PresetBarTest, DrawsTheCurrentPresetAndLightsTheHoveredZone) {
         plug->presetIndex = index;
         plug->presetName = "Take";
         EXPECT_EQ(BarTexts(), (std::vector<std::string>{"SAVED PRESET", "Take"}));
+    }
+}
+
+class PresetBarFontsTest : public PresetBarTest {
+protected:
+    void SetUp() override {
+        editorFonts = true;
+        PresetBarTest::SetUp();
+    }
+};
+
+// Saved names are at most 48 bytes, far more than the bar shows at 13.5.
+TEST_F(PresetBarFontsTest, ASavedNameTooLongForTheBarEndsInAnEllipsisCutBetweenCharacters) {
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const struct {
+        const char* name;
+        bool fits;
+    } cases[] = {
+        {"Take 3", true},
+        {"Ça va très bien", true},
+        {"Late Night Vocal Chain With Extra Air And Reverb", false},
+        {"Ça c'est très élégant, naïve façade é", false},  // just too wide
+        {"Wokal późną nocą — łagodny pogłos, ćma", false}, // cut among two-byte letters
+        {"MÉLODIE D’ÉTÉ — CHŒUR À L’ÉCHO ’98", false},     // and three-byte marks
+    };
+    plug->presetIndex = -1;
+    for (const auto& c : cases) {
+        const std::string name = c.name;
+        ASSERT_LE(name.size(), 48u) << name;
+        plug->presetName = name;
+        DrawOnly(*bar);
+        const auto texts = rec.Of(Op::DrawText);
+        ASSERT_EQ(texts.size(), 2u);
+        const auto& d = texts[1];
+        EXPECT_EQ(d.rect, IRECT(296, 36, 472, 60));
+        EXPECT_FLOAT_EQ(d.text.mSize, 13.5f);
+        EXPECT_LE(fonts.MeasureText(d.text, d.str.c_str()), d.rect.W()) << name;
+        if (c.fits) {
+            EXPECT_EQ(d.str, name);
+            continue;
+        }
+        ASSERT_GT(d.str.size(), ellipsis.size() + 6) << name;
+        const size_t head = d.str.size() - ellipsis.size();
+        EXPECT_EQ(d.str.substr(head), ellipsis) << d.str;
+        EXPECT_EQ(name.compare(0, head, d.str, 0, head), 0) << d.str;
+        EXPECT_NE(static_cast<unsigned char>(name[head]) & 0xC0, 0x80) << d.str;
     }
 }
 
