@@ -255,11 +255,11 @@ TEST_F(KeyPanelTest, TextsKeepClearOfEachOtherInEveryStateAndScale) {
                     ok = ok && good;
                 };
 
-                struct Ink {
+                struct Placed {
                     std::string str;
                     IRECT box;
                 };
-                std::vector<Ink> texts;
+                std::vector<Placed> texts;
                 std::string status;
                 for (const auto& call : rec.Of(Op::DrawText)) {
                     texts.push_back({call.str, Ink(call)});
