@@ -28,9 +28,11 @@ struct Params {
     }
 };
 
+// style is the style of param's module; the parameters after the modules
+// (and the ids out of range the edge cases try) have none to set.
 std::string Format(int param, double value, double style, double muffle = 50) {
     Params p;
-    p.v[param / kParamsPerModule * kParamsPerModule + 4] = style;
+    if (param >= 0 && param < kChainSlot1) p.v[styleParam(param / kParamsPerModule)] = style;
     p.v[moduleParam(2, 1)] = muffle;
     return FormatValue(param, value, p.Accessor());
 }

@@ -304,6 +304,16 @@ bool ParamChanges::add(vst::ParamID id, double normalized, int sampleOffset) {
 
 // --- Module ---------------------------------------------------------------------
 
+// LeakSanitizer looks for leaks at exit. By then an unloaded bundle's globals,
+// and those of the libraries loaded with it, are gone, so what they held reads
+// as leaked, from frames that have no names. Under AddressSanitizer the bundle
+// therefore stays mapped after dlclose.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int kKeepMapped = RTLD_NODELETE;
+#else
+constexpr int kKeepMapped = 0;
+#endif
+
 Module::~Module() {
     if (factoryPtr) factoryPtr->release();
     if (entered && dl) {
@@ -321,7 +331,7 @@ bool Module::load(const std::string& path, std::string& error) {
         const fs::path bundle(path);
         so = (bundle / "Contents" / "x86_64-linux" / (bundle.stem().string() + ".so")).string();
     }
-    dl = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL);
+    dl = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL | kKeepMapped);
     if (!dl) {
         error = std::string("cannot load ") + so + ": " + dlerror();
         return false;

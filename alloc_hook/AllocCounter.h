@@ -1,6 +1,7 @@
 // Counts calls to the global allocator while a counting scope is active on
 // the current thread: the real-time tests prove that processing allocates
-// nothing by wrapping it in a scope and checking the count stays 0.
+// nothing by wrapping it in a scope and checking the count stays 0, and the
+// visualiser benchmark proves the same of drawing.
 #pragma once
 
 #include <cstddef>
