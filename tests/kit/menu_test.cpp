@@ -15,6 +15,7 @@
 #include "igraphics/IPopupMenu.h"
 #include "igraphics/IPopupMenuControl.h"
 #include "igraphics/RecordingBackend.h"
+#include "Shortened.h"
 
 namespace {
 
@@ -326,7 +327,6 @@ TEST_F(MenuTest, EntriesWiderThanTheWindowAllowsEndInAnEllipsisInsideTheirRow) {
     IPopupMenuControl::Style s = pm().GetStyle();
     std::strcpy(s.font, "Poppins-Medium");
     pm().SetStyle(s);
-    const std::string ellipsis = "\xE2\x80\xA6";
     const std::vector<std::string> names = {
         "Short", "A saved preset whose name is much wider than the whole window that shows it",
         "Ça c'est très élégant, naïve façade, über schön — ça va très, très bien, merci à vous"};
@@ -343,11 +343,7 @@ TEST_F(MenuTest, EntriesWiderThanTheWindowAllowsEndInAnEllipsisInsideTheirRow) {
         const std::string& d = texts[i].str;
         EXPECT_LE(cairo.MeasureText(texts[i].text, d.c_str()), texts[i].rect.W()) << d;
         EXPECT_LE(texts[i].rect.R, pm().LevelRect(0).R);
-        ASSERT_GT(d.size(), ellipsis.size() + 10) << d;
-        const size_t head = d.size() - ellipsis.size();
-        EXPECT_EQ(d.substr(head), ellipsis);
-        EXPECT_EQ(names[i].compare(0, head, d, 0, head), 0) << d;
-        EXPECT_NE(static_cast<unsigned char>(names[i][head]) & 0xC0, 0x80) << d;
+        EXPECT_TRUE(testtext::ShortenedFrom(names[i], d, 11));
     }
     rec.metrics = nullptr;
 }

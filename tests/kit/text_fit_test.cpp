@@ -7,6 +7,7 @@
 #include <string>
 
 #include "AllocCounter.h"
+#include "Shortened.h"
 #include "igraphics/CairoBackend.h"
 #include "igraphics/IGraphics.h"
 #include "igraphics/RecordingBackend.h"
@@ -16,7 +17,7 @@ namespace {
 using namespace iplug::igraphics;
 using Op = RecordingBackend::Op;
 
-const std::string kEllipsis = "\xE2\x80\xA6";
+using testtext::kEllipsis;
 const std::string kFonts = ZARVELO_FONTS_DIR;
 
 bool EndsWith(const std::string& s, const std::string& end) {

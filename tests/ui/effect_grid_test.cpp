@@ -8,6 +8,7 @@
 #include "EditorFixture.h"
 #include "FXEffectGrid.h"
 #include "Palette.h"
+#include "Shortened.h"
 #include "Tables.h"
 
 namespace uitest {
@@ -165,7 +166,6 @@ protected:
 };
 
 TEST_F(EffectGridFontsTest, TitlesFitWholeDescriptionsTooWideForTheCardEndInAnEllipsisInsideIt) {
-    const std::string ellipsis = "\xE2\x80\xA6";
     DrawOnly(*grid);
     std::vector<RecordingBackend::Call> titles, descriptions;
     for (const auto& c : rec.Of(Op::DrawText)) {
@@ -187,10 +187,7 @@ TEST_F(EffectGridFontsTest, TitlesFitWholeDescriptionsTooWideForTheCardEndInAnEl
         EXPECT_LE(fonts.TextInkBounds(d.text, d.str.c_str(), d.rect).R, grid->CardRect(i).R - 2) << d.str;
         if (d.str == info.description) continue;
         shortened.push_back(info.name);
-        ASSERT_GT(d.str.size(), ellipsis.size()) << info.name;
-        const size_t head = d.str.size() - ellipsis.size();
-        EXPECT_EQ(d.str.substr(head), ellipsis) << d.str;
-        EXPECT_EQ(std::string(info.description).compare(0, head, d.str, 0, head), 0) << d.str;
+        EXPECT_TRUE(testtext::ShortenedFrom(info.description, d.str));
     }
     EXPECT_EQ(shortened, (std::vector<std::string>{"UNDERWATER", "DOUBLER", "SPACE", "CLARITY"}));
 }

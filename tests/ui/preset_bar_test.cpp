@@ -8,11 +8,12 @@
 #include "EditorFixture.h"
 #include "FXPresetBar.h"
 #include "FXSaveButton.h"
-#include "Palette.h"
-#include "Presets.h"
 #include "igraphics/IPopupMenu.h"
 #include "igraphics/IPopupMenuControl.h"
 #include "igraphics/ITextEntryControl.h"
+#include "Palette.h"
+#include "Presets.h"
+#include "Shortened.h"
 
 namespace uitest {
 namespace {
@@ -353,7 +354,6 @@ protected:
 
 // Saved names are at most 48 bytes, far more than the bar shows at 13.5.
 TEST_F(PresetBarFontsTest, ASavedNameTooLongForTheBarEndsInAnEllipsisCutBetweenCharacters) {
-    const std::string ellipsis = "\xE2\x80\xA6";
     const struct {
         const char* name;
         bool fits;
@@ -381,11 +381,7 @@ TEST_F(PresetBarFontsTest, ASavedNameTooLongForTheBarEndsInAnEllipsisCutBetweenC
             EXPECT_EQ(d.str, name);
             continue;
         }
-        ASSERT_GT(d.str.size(), ellipsis.size() + 6) << name;
-        const size_t head = d.str.size() - ellipsis.size();
-        EXPECT_EQ(d.str.substr(head), ellipsis) << d.str;
-        EXPECT_EQ(name.compare(0, head, d.str, 0, head), 0) << d.str;
-        EXPECT_NE(static_cast<unsigned char>(name[head]) & 0xC0, 0x80) << d.str;
+        EXPECT_TRUE(testtext::ShortenedFrom(name, d.str, 7));
     }
 }
 
