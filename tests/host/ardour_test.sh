@@ -19,52 +19,53 @@ mkdir -p "$HOME/.config/ardour7/export" "$VST3_PATH" "$work/out"
 cp "$here/ardour/export/"* "$HOME/.config/ardour7/export/"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Ardour 7's tools now and then die of a signal: while exporting with a
-# side-chain connected (its heap corrupted in its export profile code, never
-# with the plug-in under valgrind), and in their own teardown once the
-# script has finished. Each step below knows the last line its tool prints
-# when all its work is done and written. A run that dies of a signal before
-# that line is tried again, three attempts in all; one that dies after it is
-# accepted with a note, because what it wrote is checked next like any other
-# run's. An exit with an error (a failed assertion in a script) is retried
-# only when its log matches the step's RETRY_REGEX, a failure the step knows
-# to be Ardour's own race rather than a wrong result; any other error exit is
-# never retried, and neither is a time-out before the line.
+# Each step below knows the last line its tool prints when all its work is
+# done and written, and passes only when the tool then ends by itself with
+# exit 0. Ardour 7's tools now and then die of a signal while exporting with
+# a side-chain connected (its heap corrupted in its export profile code,
+# never with the plug-in under valgrind). So a run that dies of a signal is
+# tried again from nothing, three attempts in all, and so is one that dies
+# or hangs after the last line: a plug-in that crashes or deadlocks on
+# unload must not pass, and a run that only ends badly now and then still
+# ends cleanly in one of its attempts. An exit with an error (a failed
+# assertion in a script) is retried only when it comes before the last line
+# and its log matches the step's RETRY_REGEX, a failure the step knows to be
+# Ardour's own race rather than a wrong result; any other error exit is never
+# retried, and neither is a time-out before the line. The step fails the test
+# when none of its attempts ended cleanly.
 #   ardour_step NAME LOG DONE_REGEX SECONDS BEFORE_RETRY|- RETRY_REGEX|- COMMAND...
 ardour_step() {
   local name=$1 log=$2 done_re=$3 seconds=$4 before_retry=$5 retry_re=$6
   shift 6
-  local attempt rc
+  local attempt rc finished when again
   for attempt in 1 2 3; do
     rc=0
     timeout -k 10 "$seconds" "$@" >"$log" 2>&1 || rc=$?
     [ $rc -eq 0 ] && return 0
-    local finished=0
+    finished=0
     grep -Eq "$done_re" "$log" && finished=1
+    when="before finishing"
+    [ $finished -eq 0 ] || when="after finishing its work"
+    again="; trying again"
+    [ $attempt -lt 3 ] || again=
     if [ $rc -eq 124 ] || [ $rc -eq 137 ]; then
       [ $finished -eq 1 ] || { cat "$log"; fail "$name: Ardour timed out after ${seconds} s"; }
-      echo "note: $name: Ardour hung in its teardown after finishing its work; its output is checked"
-      return 0
-    fi
-    if [ $rc -le 128 ]; then
+      echo "note: $name: Ardour hung after finishing its work (attempt $attempt)$again"
+    elif [ $rc -le 128 ]; then
       if [ "$retry_re" = - ] || [ $finished -eq 1 ] || ! grep -Eq "$retry_re" "$log"; then
         cat "$log"
         fail "$name: Ardour failed (exit $rc)"
       fi
-      echo "note: $name: $(grep -Eo "$retry_re.*" "$log" | head -n 1) (attempt $attempt); trying again"
-    elif [ $finished -eq 1 ]; then
-      echo "note: $name: Ardour died of signal $((rc - 128)) in its teardown, after finishing its work;" \
-        "its output is checked"
-      return 0
+      echo "note: $name: $(grep -Eo "$retry_re.*" "$log" | head -n 1) (attempt $attempt)$again"
     else
-      echo "note: $name: Ardour died of signal $((rc - 128)) before finishing" \
-        "(attempt $attempt, last line: $(tail -n 1 "$log"))"
+      echo "note: $name: Ardour died of signal $((rc - 128)) $when" \
+        "(attempt $attempt, last line: $(tail -n 1 "$log"))$again"
     fi
     mv "$log" "$log.$attempt"
-    [ "$before_retry" = - ] || "$before_retry"
+    [ $attempt -eq 3 ] || [ "$before_retry" = - ] || "$before_retry"
   done
-  cat "$log"
-  fail "$name: Ardour did not finish in any of 3 attempts"
+  cat "$log.3"
+  fail "$name: Ardour did not end cleanly in any of 3 attempts"
 }
 
 # 1) Scan. The scanner exits 0 even when loading fails: read its output and cache.

@@ -18,3 +18,6 @@ assert(t:add_processor_by_index(proc, 0, nil, true) == 0, "adding the plug-in fa
 s:save_state("", false, false, false, false, false)
 print("route " .. t:to_stateful():id():to_s() .. " processor " .. proc:to_stateful():id():to_s())
 close_session()
+-- The engine stops before Ardour leaves, so that no process thread runs
+-- while its static objects are destroyed (see session.lua).
+AudioEngine:stop(false)

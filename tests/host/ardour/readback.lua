@@ -29,4 +29,5 @@ for p in s:unknown_processors():iter() do print("UNKNOWN", p) end
 print("done")
 
 io.stdout:flush()
-os.exit(0, false) -- see session.lua
+AudioEngine:stop(false) -- see session.lua
+os.exit(0, false)

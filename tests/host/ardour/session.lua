@@ -147,5 +147,9 @@ print("done")
 -- Everything is written: leave without tearing the session down from Lua.
 -- Ardour 7 can free its export channels twice when the script's state is
 -- closed after an export, which would turn a finished run into a crash.
+-- The engine is stopped first: exit() destroys Ardour's static objects while
+-- a running engine's process thread still reads them (the tempo map, in the
+-- plug-in's run), and that is a crash too, with or without our plug-in.
 io.stdout:flush()
+AudioEngine:stop(false)
 os.exit(0, false)
