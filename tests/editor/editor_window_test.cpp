@@ -1,5 +1,6 @@
 // The editor's window in a real X server: opening and drawing, the host's
-// context menu, the corner grip, content scale and the view's life cycle.
+// context menu, the corner grip, content scale and the view's life cycle,
+// and what the view answers before a window is attached.
 #include "EditorFixture.h"
 #include "ParamIds.h"
 
@@ -7,6 +8,86 @@ namespace editortest {
 namespace {
 
 using Kind = zvhost::RecordingHandler::Kind;
+
+// A view the test holds without attaching it.
+struct DetachedView {
+    explicit DetachedView(vst::IEditController* controller) : v(controller->createView("editor")) {}
+    ~DetachedView() {
+        if (v) v->release();
+    }
+    DetachedView(const DetachedView&) = delete;
+    DetachedView& operator=(const DetachedView&) = delete;
+    // The view keeps its own reference to the interface.
+    sb::IPlugViewContentScaleSupport* scale() const {
+        void* p = nullptr;
+        if (v->queryInterface(sb::IPlugViewContentScaleSupport::iid.toTUID(), &p) != sb::kResultOk || !p) return nullptr;
+        auto* s = static_cast<sb::IPlugViewContentScaleSupport*>(p);
+        s->release();
+        return s;
+    }
+    sb::ViewRect size() const {
+        sb::ViewRect r;
+        v->getSize(&r);
+        return r;
+    }
+    sb::IPlugView* v;
+};
+
+TEST_F(EditorTest, ProposedSizesKeepTheProportionWithinTheLimitsInWindowPixels) {
+    struct Case {
+        float contentScale;
+        int w, h, wantW, wantH;
+    };
+    const Case cases[] = {
+        {1, 1120, 720, 1120, 720},   {1, 1000, 1000, 1000, 643}, {1, 500, 300, 720, 463},
+        {1, 3000, 2000, 2240, 1440}, {2, 2000, 2000, 2000, 1286}, {2, 5000, 3000, 4480, 2880},
+        {2, 600, 400, 1440, 926},
+    };
+    for (const Case& c : cases) {
+        DetachedView view(plugin.controller);
+        ASSERT_NE(view.v, nullptr);
+        ASSERT_NE(view.scale(), nullptr);
+        if (c.contentScale != 1) {
+            ASSERT_EQ(view.scale()->setContentScaleFactor(c.contentScale), sb::kResultTrue);
+        }
+        sb::ViewRect r{10, 20, 10 + c.w, 20 + c.h};
+        EXPECT_EQ(view.v->checkSizeConstraint(&r), sb::kResultTrue);
+        EXPECT_EQ(r.left, 10);
+        EXPECT_EQ(r.top, 20);
+        EXPECT_EQ(r.getWidth(), c.wantW) << c.w << "x" << c.h << " at " << c.contentScale;
+        EXPECT_EQ(r.getHeight(), c.wantH) << c.w << "x" << c.h << " at " << c.contentScale;
+    }
+    // A host that skips the check: the size it sets is held to the limits,
+    // in whatever proportion it gives.
+    DetachedView view(plugin.controller);
+    ASSERT_NE(view.v, nullptr);
+    EXPECT_EQ(view.v->canResize(), sb::kResultTrue);
+    sb::ViewRect tiny{0, 0, 100, 50};
+    EXPECT_EQ(view.v->onSize(&tiny), sb::kResultTrue);
+    EXPECT_EQ(view.size().getWidth(), 720);
+    EXPECT_EQ(view.size().getHeight(), 463);
+    sb::ViewRect wide{0, 0, 1500, 800};
+    EXPECT_EQ(view.v->onSize(&wide), sb::kResultTrue);
+    EXPECT_EQ(view.size().getWidth(), 1500);
+    EXPECT_EQ(view.size().getHeight(), 800);
+}
+
+TEST_F(EditorTest, ADetachedViewRefusesWhatNeedsItsWindow) {
+    DetachedView view(plugin.controller);
+    ASSERT_NE(view.v, nullptr);
+    EXPECT_EQ(view.v->onKeyDown(u'a', 0, 0), sb::kResultFalse);
+    EXPECT_EQ(view.v->onWheel(1.0f), sb::kResultFalse);
+    EXPECT_EQ(view.v->removed(), sb::kResultFalse);
+    EXPECT_NE(view.v->attached(reinterpret_cast<void*>(1), "HWND"), sb::kResultTrue);
+    EXPECT_NE(view.v->attached(nullptr, sb::kPlatformTypeX11EmbedWindowID), sb::kResultTrue);
+    // Nonsense content scales are refused and change nothing.
+    auto* scale = view.scale();
+    ASSERT_NE(scale, nullptr);
+    EXPECT_EQ(scale->setContentScaleFactor(1.5f), sb::kResultTrue);
+    for (float bad : {0.0f, -1.0f, std::nanf(""), 100.0f}) EXPECT_EQ(scale->setContentScaleFactor(bad), sb::kResultFalse);
+    EXPECT_EQ(view.size().getWidth(), 1680);
+    EXPECT_EQ(view.size().getHeight(), 1080);
+}
 
 TEST_F(EditorTest, OpensInTheParentAndShowsTheHeadlessPicture) {
     OpenEditor();
