@@ -28,7 +28,7 @@ struct Editor {
     }
     void open(float scale) {
         g = std::make_unique<IGraphicsHeadless>(plug, kEditorWidth, kEditorHeight, kEditorFps);
-        g->SetResourcePath(ZARVELO_EDITOR_FONTS);
+        g->SetResourcePath(ZARVELO_FONTS_DIR);
         g->SetPlatformWindowScale(scale);
         plug->SetUI(g.get());
         plug->mLayoutFunc(g.get());
@@ -135,7 +135,7 @@ double HeapBytesInUse() {
 void OpenAndDrawScale2(Zarvelo* plug, benchmark::State* state) {
     const double before = HeapBytesInUse();
     IGraphicsHeadless g(plug, kEditorWidth, kEditorHeight, kEditorFps);
-    g.SetResourcePath(ZARVELO_EDITOR_FONTS);
+    g.SetResourcePath(ZARVELO_FONTS_DIR);
     g.SetPlatformWindowScale(2.f);
     plug->SetUI(&g);
     plug->mLayoutFunc(&g);

@@ -24,7 +24,7 @@ struct Editor {
         plug = new Zarvelo(iplug::InstanceInfo{});
         plug->LoadFactoryPreset(37);
         g = std::make_unique<IGraphicsHeadless>(plug, kEditorWidth, kEditorHeight, kEditorFps);
-        g->SetResourcePath(ZARVELO_EDITOR_FONTS);
+        g->SetResourcePath(ZARVELO_FONTS_DIR);
         g->SetPlatformWindowScale(scale);
         plug->SetUI(g.get());
         plug->mLayoutFunc(g.get());

@@ -41,7 +41,7 @@ void BM_VisualizerFrame(benchmark::State& state) {
     ctx.soloModule = [] { return -1; };
     ctx.inChain = [m](int k) { return k == m; };
     iplug::igraphics::IGraphicsHeadless g(nullptr, kVisW, kVisH, 45);
-    g.SetResourcePath(ZARVELO_EDITOR_FONTS);
+    g.SetResourcePath(ZARVELO_FONTS_DIR);
     g.SetPlatformWindowScale(scale);
     g.LoadFont("Poppins-SemiBold", "Poppins-SemiBold.ttf");
     g.LoadFont("DMMono", "DMMono-Medium.ttf");

@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
         } else return Usage();
     }
     if (out.empty()) return Usage();
-    if (fonts.empty()) fonts = IsDir(ZARVELO_BUNDLE_RESOURCES) ? ZARVELO_BUNDLE_RESOURCES : ZARVELO_SOURCE_FONTS;
+    if (fonts.empty()) fonts = IsDir(ZARVELO_BUNDLE_RESOURCES) ? ZARVELO_BUNDLE_RESOURCES : ZARVELO_FONTS_DIR;
     for (const char* f : {"Poppins-Medium.ttf", "Poppins-SemiBold.ttf", "DMMono-Medium.ttf", "Pacifico-Regular.ttf"}) {
         struct stat st;
         if (stat((fonts + "/" + f).c_str(), &st) != 0)

@@ -81,7 +81,7 @@ bool Snapshot(int m, double scale, double seconds, const std::string& fonts, con
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string out, fonts = ZARVELO_SOURCE_FONTS;
+    std::string out, fonts = ZARVELO_FONTS_DIR;
     double scale = 1, seconds = 2.6;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i], v = argv[i + 1];

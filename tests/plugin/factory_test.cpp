@@ -22,8 +22,7 @@ TEST(PluginBundle, LayoutIsWhatHostsScanFor) {
     EXPECT_TRUE(fs::is_regular_file(soPath()));
     EXPECT_TRUE(fs::is_directory(bundlePath() + "/Contents/Resources"));
     // Every font the source tree has is shipped with the bundle.
-    const fs::path fonts = fs::path(ZARVELO_SOURCE_DIR) / "resources" / "fonts";
-    for (const auto& e : fs::directory_iterator(fonts))
+    for (const auto& e : fs::directory_iterator(ZARVELO_FONTS_DIR))
         if (e.path().extension() == ".ttf") {
             EXPECT_TRUE(fs::is_regular_file(bundlePath() + "/Contents/Resources/" + e.path().filename().string()))
                 << e.path().filename();

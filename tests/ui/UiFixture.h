@@ -76,7 +76,7 @@ protected:
     // LoadEditorFonts for a control attached alone) are those.
     void UseEditorFonts() {
         rec.metrics = &fonts;
-        g->SetResourcePath(ZARVELO_EDITOR_FONTS);
+        g->SetResourcePath(ZARVELO_FONTS_DIR);
     }
     // The editor's fonts under the layout's names; false when one does not load.
     bool LoadEditorFonts() {

@@ -31,7 +31,7 @@ protected:
         UiTest::SetUp();
         // Text measured as the window measures it, so that the recording
         // is what the window draws.
-        ASSERT_TRUE(LoadEditorFonts()) << "the editor's fonts in " ZARVELO_EDITOR_FONTS;
+        ASSERT_TRUE(LoadEditorFonts()) << "the editor's fonts in " ZARVELO_FONTS_DIR;
         panel = new fxui::FXKeyPanel(
             kPanel, &plug->engine, [this] { return tempo; }, [this] { return start; },
             [this] {

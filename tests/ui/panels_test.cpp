@@ -231,7 +231,7 @@ class LogoTest : public PanelsTest {
 protected:
     void SetUp() override {
         PanelsTest::SetUp();
-        ASSERT_TRUE(renderer.LoadFont("Poppins-SemiBold", ZARVELO_EDITOR_FONTS "/Poppins-SemiBold.ttf"));
+        ASSERT_TRUE(renderer.LoadFont("Poppins-SemiBold", ZARVELO_FONTS_DIR "/Poppins-SemiBold.ttf"));
         rec.metrics = &renderer;
     }
     CairoBackend renderer;
