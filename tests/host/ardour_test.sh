@@ -21,18 +21,19 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Each step below knows the last line its tool prints when all its work is
 # done and written, and passes only when the tool then ends by itself with
-# exit 0. Ardour 7's tools now and then die of a signal while exporting with
-# a side-chain connected (its heap corrupted in its export profile code,
-# never with the plug-in under valgrind). So a run that dies of a signal is
-# tried again from nothing, three attempts in all, and so is one that dies
-# or hangs after the last line: a plug-in that crashes or deadlocks on
-# unload must not pass, and a run that only ends badly now and then still
-# ends cleanly in one of its attempts. An exit with an error (a failed
-# assertion in a script) is retried only when it comes before the last line
-# and its log matches the step's RETRY_REGEX, a failure the step knows to be
-# Ardour's own race rather than a wrong result; any other error exit is never
-# retried, and neither is a time-out before the line. The step fails the test
-# when none of its attempts ended cleanly.
+# exit 0. Ardour 7 now and then corrupts its heap while it exports (in its
+# export graph code, with or without a side-chain, never with the plug-in
+# under valgrind; its own LV2 compressor in our place does it too), and dies
+# of a signal then or later, even after the last line. So a run that dies of
+# a signal is tried again from nothing, three attempts in all, and so is one
+# that dies or hangs after the last line: a plug-in that crashes or
+# deadlocks on unload must not pass, and a run that only ends badly now and
+# then still ends cleanly in one of its attempts. An exit with an error (a
+# failed assertion in a script) is retried only when it comes before the
+# last line and its log matches the step's RETRY_REGEX, a failure the step
+# knows to be Ardour's own race rather than a wrong result; any other error
+# exit is never retried, and neither is a time-out before the line. The step
+# fails the test when none of its attempts ended cleanly.
 #   ardour_step NAME LOG DONE_REGEX SECONDS BEFORE_RETRY|- RETRY_REGEX|- COMMAND...
 ardour_step() {
   local name=$1 log=$2 done_re=$3 seconds=$4 before_retry=$5 retry_re=$6
